@@ -1,0 +1,71 @@
+# Build settings shared by every target of both trees.
+
+# Windows 7 is the oldest system the programs support.
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 NOMINMAX WIN32_LEAN_AND_MEAN)
+add_compile_options(
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+
+# Static C and C++ runtimes (and winpthreads): nothing but system DLLs need to
+# sit beside a program.
+add_link_options(-static -static-libgcc -static-libstdc++)
+if(VEXA_ARCH STREQUAL "i686")
+  add_link_options(-Wl,--large-address-aware)
+endif()
+
+# Can this machine run the programs of this tree under Wine? 64-bit always;
+# 32-bit only where the kernel runs Wine's 32-bit loader (some kernels are
+# built without 32-bit support). Where it cannot, the i686 tests are built
+# but not registered, and the same code is tested in the x86_64 tree.
+if(VEXA_ARCH STREQUAL "i686")
+  execute_process(COMMAND /usr/lib/wine/wine --version RESULT_VARIABLE _wine32_rc
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(_wine32_rc EQUAL 0)
+    set(VEXA_CAN_RUN_TESTS ON)
+  else()
+    set(VEXA_CAN_RUN_TESTS OFF)
+    message(STATUS "32-bit Windows programs cannot run on this machine: i686 tests are built, not run")
+  endif()
+else()
+  set(VEXA_CAN_RUN_TESTS ON)
+endif()
+
+# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# A GoogleTest executable, run under Wine by CTest. Every test case is listed
+# by name (discovered at test time, through the emulator).
+include(GoogleTest)
+function(vexa_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dep::gtest_main)
+  if(NOT VEXA_CAN_RUN_TESTS)
+    return()
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vexa_component(<library> [LIBS <targets...>] [TEST_LIBS <targets...>])
+# The usual component folder: every *.cpp beside this CMakeLists.txt makes
+# the static library <library>, every tests/*_test.cpp the test program
+# <library>_tests. Files named *_win32only.cpp or in subfolders are not
+# picked up (add them by hand).
+function(vexa_component lib)
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT _srcs)
+    message(STATUS "${lib}: no sources yet")
+    return()
+  endif()
+  add_library(${lib} STATIC ${_srcs})
+  target_include_directories(${lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC ${ARG_LIBS})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(_tests)
+    vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,64 @@
+# Sourced by the Wine helpers: the project's Wine settings and the shared
+# prefix. Not a program of its own.
+VEXA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VEXA_CACHE=${VEXA_CACHE:-$HOME/.cache/vexa-emberon}
+export WINEPREFIX=${VEXA_WINEPREFIX:-$VEXA_CACHE/wineprefix}
+export WINEARCH=win64
+# VEXA_WINEDEBUG lets a person turn Wine's channels back on for one run.
+export WINEDEBUG=${VEXA_WINEDEBUG:--all}
+# No Mono or Gecko installer prompt when the prefix is created.
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# Automated runs: message boxes and modal dialogs never wait for a person
+# (see common/unattended.h). Set VEXA_EMBERON_UNATTENDED=0 to see them.
+export VEXA_EMBERON_UNATTENDED=${VEXA_EMBERON_UNATTENDED-1}
+
+# 32-bit Windows programs need Wine's 32-bit loader, a 32-bit Linux program.
+# Kernels built without 32-bit support (ia32_emulation off) cannot run it;
+# there only 64-bit programs run, through the 64-bit loader.
+vexa_wine32_works() {
+  [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+if [ -z "${VEXA_WINE:-}" ]; then
+  if vexa_wine32_works; then VEXA_WINE=wine
+  else VEXA_WINE=/usr/lib/wine/wine64; export WINELOADER=/usr/lib/wine/wine64; fi
+fi
+export VEXA_WINE
+
+# Starts a private Xvfb when no display is set; exports DISPLAY and sets
+# VEXA_XVFB_PID. The screen size can be chosen with VEXA_XVFB_SCREEN.
+vexa_start_xvfb() {
+  VEXA_XVFB_PID=
+  [ -n "${DISPLAY:-}" ] && return 0
+  local fifo dpy
+  fifo=$(mktemp -u) && mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${VEXA_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+    3>"$fifo" >/dev/null 2>&1 &
+  VEXA_XVFB_PID=$!
+  if ! read -r -t 20 dpy <"$fifo"; then
+    rm -f "$fifo"; echo "wine-env: Xvfb did not start" >&2; return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$dpy"
+}
+
+vexa_stop_xvfb() {
+  if [ -n "${VEXA_XVFB_PID:-}" ]; then
+    kill "$VEXA_XVFB_PID" 2>/dev/null
+    wait "$VEXA_XVFB_PID" 2>/dev/null
+    VEXA_XVFB_PID=
+  fi
+}
+
+# Creates the prefix once (about 10 s); concurrent callers wait for the first.
+vexa_ensure_prefix() {
+  mkdir -p "$VEXA_CACHE"
+  (
+    flock 9
+    if [ ! -e "$WINEPREFIX/system.reg" ]; then
+      echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
+      "$VEXA_WINE" wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+      [ -e "$WINEPREFIX/system.reg" ] || { echo "wine-env: prefix creation failed" >&2; exit 1; }
+    fi
+  ) 9>"$VEXA_CACHE/wineprefix.lock"
+}
