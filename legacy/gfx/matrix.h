@@ -24,7 +24,8 @@ struct Mat44 {
   // Rotation Rz(z) * Rx(x) * Ry(-y), degrees; no translation.
   Mat44 &Mat44RotationEuler(float x, float y, float z);
 
-  // dst = this * b. dst must be a third matrix, neither this nor b.
+  // dst = this * b (element (r, c) = sum over k of this(r, k) b(k, c)).
+  // Callers pass a third matrix as dst; passing this or b is still safe.
   Mat44 &Mat44Multiply(Mat44 &dst, const Mat44 &b) const;
 
   // Inverts this matrix in place; a singular matrix (determinant exactly 0)
@@ -35,5 +36,5 @@ struct Mat44 {
 // Copies the 16 floats; returns dst.
 Mat44 *NYX5_CopyMatrix(Mat44 *dst, const Mat44 *src);
 
-// dst = transpose(src); dst and src must be different matrices. Returns dst.
+// dst = transpose(src); returns dst. dst == src is safe.
 Mat44 *NYX5_TransposeMatrix(Mat44 *dst, const Mat44 *src);
