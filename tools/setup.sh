@@ -182,9 +182,14 @@ build_irrlicht() {
   local arch=$1 src=$2 cxx=${1}-w64-mingw32-g++-posix
   local bld=$CACHE/build/$arch/irrxml && rm -rf "$bld" && mkdir -p "$bld"
   "$cxx" -O2 -w -D_IRR_STATIC_LIB_ -I"$src/include" -c "$src/source/Irrlicht/irrXML.cpp" -o "$bld/irrXML.o"
+  # irrXML's number reading uses the engine's table of decimal points, which
+  # the engine defines in a file not built here: define it on its own.
+  printf '#include "irrString.h"\nnamespace irr { namespace core { stringc LOCALE_DECIMAL_POINTS("."); } }\n' \
+    >"$bld/locale.cpp"
+  "$cxx" -O2 -w -D_IRR_STATIC_LIB_ -I"$src/include" -c "$bld/locale.cpp" -o "$bld/locale.o"
   mkdir -p "$DEPS/$arch/lib" "$DEPS/$arch/include/irrxml"
   rm -f "$DEPS/$arch/lib/libirrxml.a"
-  "${arch}-w64-mingw32-ar" rcs "$DEPS/$arch/lib/libirrxml.a" "$bld/irrXML.o"
+  "${arch}-w64-mingw32-ar" rcs "$DEPS/$arch/lib/libirrxml.a" "$bld/irrXML.o" "$bld/locale.o"
   cp -f "$src"/include/*.h "$DEPS/$arch/include/irrxml/"
 }
 
