@@ -107,7 +107,7 @@ public:
     std::remove(path_.c_str());
   }
   std::string text() const {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path_);  // text mode: line ends read as "\n"
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();

@@ -1,0 +1,104 @@
+// cGpuShader: one GPU program of one API, compiled from text in memory (the
+// program's own or the data library's; never from files). Demos and tests
+// make one object per effect, compile it at init, bind it per draw and set
+// uniforms by name. Everything runs on the render thread that owns the
+// context or device.
+//
+// gpu_shader.cpp holds what every API shares, gpu_shader_gl.cpp the GLSL
+// path; each Direct3D path has its own file.
+#pragma once
+
+#include <cstdint>
+
+#include "nyx5_gl.h"
+
+class cGpuShader {
+public:
+  // GLSL stages of loadShaderStageFromMemory.
+  enum Stage {
+    kStageVertex = 0,
+    kStagePixel = 1,
+    kStageGeometry = 2,
+    kStageTessControl = 3,
+    kStageTessEvaluation = 4,
+    kStageCount = 5
+  };
+
+  cGpuShader();
+  ~cGpuShader();  // release()
+  cGpuShader(const cGpuShader &) = delete;
+  cGpuShader &operator=(const cGpuShader &) = delete;
+
+  // Frees every API's objects and all heap texts.
+  void release();
+  // Text of the last compile, link or effect error; null when none. Owned.
+  const char *getErrorLog() const { return errorLog; }
+
+  // ---------------------------------------------------------------- OpenGL
+
+  // Compiles a vertex (pixel) shader from size bytes of source and attaches
+  // it to the program, made on first use. The text need not end with a zero
+  // inside size (data-library texts do not); a zero inside size ends it.
+  // False for a null source, a size of 0 or less, or a compile error (its
+  // text in getErrorLog() and the library log).
+  bool loadVertexShaderFromMemory(const char *source, int size);
+  bool loadPixelShaderFromMemory(const char *source, int size);
+  // The same for any stage (Stage); a failed stage leaves its slot 0 and the
+  // program and the other stages as they were. False for a stage outside
+  // 0..4.
+  bool loadShaderStageFromMemory(int stage, const char *source, int size);
+
+  // Links at the first call (after every stage is loaded), then makes the
+  // program current. False when there is no program or linking fails (text
+  // in getErrorLog()).
+  bool bind();
+  void unbind();
+  // Takes effect at the link, so call it before the first bind().
+  void bindAttribLocation(const char *name, GLuint index);
+  int getAttribLocation(const char *name);
+  int getUniformLocation(const char *name);
+
+  // Uniform setters act on the current program (bind first). Each looks its
+  // name up and does nothing for a name the program lacks, for example one
+  // the linker removed. Matrices are column-major, not transposed (a Mat44
+  // passes unchanged).
+  void setUniform1i(const char *name, int value);
+  void setUniform1f(const char *name, float value);
+  void setUniform4f(const char *name, float x, float y, float z, float w);
+  void setUniform4fv(const char *name, int count, const float *values);
+  void setUniformMatrix3fv(const char *name, const float *values);
+  void setUniformMatrix4fv(const char *name, const float *values);
+
+  // Deletes the program and its shaders and frees the vertex and pixel
+  // source copies; nothing when there is no program.
+  void releaseOpenGL();
+
+  GLuint getProgramId() const { return m_program_id; }
+  bool isLinked() const { return linked; }
+
+  // The Direct3D 9, 10 and 11 members follow here with their back ends.
+
+  // ---------------------------------------------------------------- fields
+
+  GLuint m_program_id;
+  bool linked;
+  GLuint vertexShader;
+  GLuint pixelShader;
+  GLuint stageShaders[kStageCount];
+  char *stageSources[kStageCount];  // heap copies, zero-terminated
+  char *vertexSource;
+  int32_t vertexSourceSize;
+  char *pixelSource;
+  int32_t pixelSourceSize;
+  char *errorLog;
+
+private:
+  bool loadShaderFromMemory(GLenum type, const char *fn, const char *source, int size,
+                            GLuint &shader, char *&copy, int32_t &copySize);
+  bool ensureProgram(const char *fn, bool traceProgramId);
+  void _printShaderInfoLog(int stage);
+  void _printVertexShaderInfoLog();
+  void _printPixelShaderInfoLog();
+  void _printProgramInfoLog();
+  void readShaderInfoLog(GLuint shader, const char *heading);
+};
