@@ -28,6 +28,7 @@ PACKAGES=(
   cmake ninja-build pkg-config python3
   wine wine32:i386 wine64 xvfb xauth x11-utils x11-apps imagemagick
   libstb-dev libopenal-dev libvorbis-dev libogg-dev
+  pci.ids
   dpkg-dev quilt procps file binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
 )
 
