@@ -23,6 +23,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder beside the script
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chip_facts  # noqa: E402
 
