@@ -1,0 +1,198 @@
+#include "gpu_table.h"
+
+#include "fake_gpu_probe.h"
+#include "log_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct TableFixture : ::testing::Test {
+  AppState app;
+  SystemInfo system;
+  PrimaryGpuFacts primary;
+  FakeGpuProbe probe;
+  ~TableFixture() override {
+    StopGpuMonitorThread(app);
+    FreeGpuTable(app);
+  }
+};
+
+FakeGpu Amd(const char *name, int bus) {
+  FakeGpu g;
+  g.name = name;
+  g.vendor = 0x1002;
+  g.device = 0x6798;
+  g.bus = bus;
+  g.levels = {{0, 300, 150, 0.85f}, {0, 1050, 1500, 1.2f}, {0, 950, 1375, 1.1f}};
+  return g;
+}
+
+FakeGpu Nvidia(const char *name, int bus) {
+  FakeGpu g;
+  g.name = name;
+  g.bus = bus;
+  return g;
+}
+
+TEST_F(TableFixture, MixedVendorsAreSortedByBusAndLogged) {
+  probe.gpus = {Amd("Sim Radeon", 3), Nvidia("Sim GeForce", 1)};
+  probe.gpus[0].subVendor = kPciSubVendorVexa;
+  probe.gpus[0].subDevice = 0x5007;
+  LogWatch log;
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_EQ(probe.sortCalls, 1);
+  ASSERT_EQ(app.gpuCount, 2);
+  EXPECT_STREQ(app.gpuInfo[0].name, "Sim GeForce");
+  EXPECT_STREQ(app.gpuInfo[1].name, "Sim Radeon");
+  EXPECT_EQ(app.gpuInfo[0].busId, 1);
+  EXPECT_STREQ(system.renderer, "Primary Sim");
+  EXPECT_STREQ(system.systemMemoryText, "8192 MB");
+  EXPECT_STREQ(app.gpuInfo[0].driverText, "R331.58 (9.18.13.3158 - r331_00)");
+  for (const char *line : {"Main graphics card device ID: 1002-6798", "OpenGL: version 4.5 detected.",
+                           "Max texture size supported (OpenGL): 16384x16384", "Max tessellation level: 64.0",
+                           "Main graphics drivers: 9.18.13.3158 (2013-10-01)", "CPU speed: 3400 MHz",
+                           "Detecting GPUs...", "Found 2 GPU(s).", "- GPU 1: Sim GeForce", "- GPU 2: Sim Radeon",
+                           "  - Vexa model name: Vexa Ember 650 Inferno", "  - GPU temperature: 40\xB0" "C",
+                           "  - GPU load: 10 %", "  - Fan speed: 30 %", "  - Fan speed: 1200 RPM",
+                           "  - Current values of true clock speeds: 900 MHz (GPU) and 3000 MHz (memory)",
+                           "  - Current GPU voltage (VDDC): 1.100 V",
+                           "  - PState 1 - GPU clock: 900 MHz - memory clock: 3000 MHz - GPU voltage: 1.100V",
+                           "  - Graphics driver: R331.58 (9.18.13.3158 - r331_00)"})
+    EXPECT_TRUE(log.Has(line)) << line;
+  EXPECT_FALSE(log.Has("GTX 600 series"));  // no boost data
+  // The first poll: AMD takes the highest of its levels.
+  EXPECT_EQ(app.gpuInfo[1].coreClock, 1050.0f);
+  EXPECT_EQ(app.gpuInfo[1].memoryClock, 1500.0f);
+  EXPECT_FLOAT_EQ(app.gpuInfo[1].voltage, 1.2f);
+  EXPECT_FLOAT_EQ(app.gpuInfo[0].pixelFillRate, 900 * 32 * 0.001f);
+}
+
+TEST_F(TableFixture, AmdOnlyKeepsTheLibraryOrder) {
+  probe.gpus = {Amd("first", 5), Amd("second", 2)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_EQ(probe.sortCalls, 0);
+  EXPECT_STREQ(app.gpuInfo[0].name, "first");
+}
+
+TEST_F(TableFixture, CatalystDriverText) {
+  probe.primaryVendorCode = 2;
+  probe.gpus = {Amd("a", 1)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_STREQ(system.driver, "Catalyst 13.11 - 13.251 (2013-10-01)");
+  probe.catalyst = "0";
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_STREQ(system.driver, "Catalyst 13.251 (2013-10-01)");
+}
+
+TEST_F(TableFixture, NoGpuLeavesAnEmptyTable) {
+  LogWatch log;
+  EXPECT_FALSE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_EQ(app.gpuCount, 0);
+  EXPECT_EQ(app.gpuInfo, nullptr);
+  EXPECT_TRUE(log.Has("Found 0 GPU(s)."));
+  EXPECT_FALSE(PollGpuSensors(probe, app));
+  EXPECT_FALSE(ResetGpuSensorPeaks(probe, app));
+  EXPECT_TRUE(FreeGpuTable(app));
+}
+
+TEST_F(TableFixture, PeaksFollowTheRunAndRestartAtAReset) {
+  FakeGpu boost = Nvidia("Sim GTX 680", 1);
+  boost.base = 1006;
+  boost.boost = 1058;
+  boost.powerTarget = 100;
+  probe.gpus = {boost};
+  LogWatch log;
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  GpuInfo &g = app.gpuInfo[0];
+  EXPECT_EQ(g.hasBoostInfo, 1);
+  EXPECT_TRUE(log.Has("  - GTX 600 series - GPU base clock: 1006MHz - GPU boost clock: 1058MHz - GPU power "
+                      "target: 100.0 % TDP (195W)"));
+
+  probe.gpus[0].trueCore = 1110;
+  probe.gpus[0].powerPercent = 97;
+  probe.gpus[0].temperature = 80;
+  ASSERT_TRUE(PollGpuSensors(probe, app));
+  probe.gpus[0].trueCore = 1006;
+  probe.gpus[0].powerPercent = 60;
+  probe.gpus[0].temperature = 75;
+  ASSERT_TRUE(PollGpuSensors(probe, app));
+  EXPECT_EQ(g.coreClock, 1006.0f);
+  EXPECT_EQ(g.coreClockMax, 1110.0f);
+  EXPECT_EQ(g.powerPercentMax, 97.0f);
+  EXPECT_EQ(g.temperatureMax, 80.0f);
+
+  ASSERT_TRUE(ResetGpuSensorPeaks(probe, app));
+  EXPECT_EQ(g.temperatureStart, 75.0f);
+  EXPECT_EQ(g.temperatureMax, 75.0f);
+  EXPECT_EQ(g.coreClockMax, 1006.0f);
+  EXPECT_EQ(g.powerPercentMax, 60.0f);
+}
+
+TEST_F(TableFixture, FailedFanReadKeepsTheLastValue) {
+  probe.gpus = {Nvidia("a", 1)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  probe.gpus[0].fanReadable = false;
+  probe.gpus[0].fanPercent = 99;
+  ASSERT_TRUE(PollGpuSensors(probe, app));
+  EXPECT_EQ(app.gpuInfo[0].fanPercent, 30.0f);
+}
+
+TEST_F(TableFixture, ThrottleIsTheGapToTheTrueClock) {
+  probe.gpus = {Nvidia("a", 1)};
+  probe.gpus[0].trueCore = 850;
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_EQ(app.gpuInfo[0].throttleMhz, 50.0f);
+}
+
+TEST_F(TableFixture, MonitorThreadPollsAndStopsWithinTwoPeriods) {
+  probe.gpus = {Nvidia("a", 1)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  app.monitorPeriodMs = 300;
+  const int before = probe.polls.load();
+  ASSERT_TRUE(StartGpuMonitorThread(probe, app));
+  Sleep(700);
+  EXPECT_GE(probe.polls.load() - before, 2);
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(StopGpuMonitorThread(app));
+  EXPECT_LT(GetTickCount() - start, 600u);
+  EXPECT_EQ(app.monitorThread, nullptr);
+  const int after = probe.polls.load();
+  Sleep(400);
+  EXPECT_EQ(probe.polls.load(), after);
+  EXPECT_TRUE(StopGpuMonitorThread(app));  // nothing running: nothing to do
+}
+
+TEST_F(TableFixture, RunSensorsGiveTheScoreColumns) {
+  probe.gpus = {Nvidia("a", 1)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  RunResults results;
+  RecordRunSensorsAtStart(results, app);
+  EXPECT_EQ(results.gpuTempStart, 40.0f);
+  probe.gpus[0].current = 0;  // clocks fall: the peak stays
+  probe.gpus[0].temperature = 66;
+  PollGpuSensors(probe, app);
+  RecordRunSensorsEachSecond(results, app);
+  RecordRunSensorsAtEnd(results, app);
+  EXPECT_EQ(results.gpuClockMhz, 900.0f);
+  EXPECT_EQ(results.memoryClockMhz, 3000.0f);
+  EXPECT_EQ(results.gpuTempEnd, 66.0f);
+
+  AppState empty;
+  RunResults none;
+  RecordRunSensorsAtStart(none, empty);
+  RecordRunSensorsAtEnd(none, empty);
+  EXPECT_EQ(none.gpuTempEnd, 0.0f);
+}
+
+TEST(BoardModels, VexaTableHas21Names) {
+  int found = 0;
+  for (int id = 0x5000; id < 0x5100; ++id)
+    found += VexaBoardModelName(id) != nullptr;
+  EXPECT_EQ(found, 21);
+  EXPECT_EQ(VexaBoardModelName(0x1234), nullptr);
+}
+
+}  // namespace
