@@ -241,8 +241,9 @@ Surface Tread(float u, float v) {
   float bump = SmoothStep(1.15f, 0.85f, d);
   float brushed = FbmAniso(u, v, 8, 128, 2, 121);
   float h = 0.2f + 0.7f * bump + 0.03f * brushed;
-  Rgb c = Mix(Hex(0x7c8288), Hex(0xc4c9cd), Clamp01(0.45f + 0.4f * brushed + 0.3f * bump));
-  return {h, c};
+  Rgb c = Mix(Hex(0x6a7076), Hex(0xd4d9dd), Clamp01(0.3f + 0.35f * brushed + 0.5f * bump));
+  float rim = 4.0f * bump * (1.0f - bump);  // the diamonds' flanks catch less light
+  return {h, Scale(c, 1.0f - 0.35f * rim)};
 }
 
 Surface Blobs(float u, float v) {
