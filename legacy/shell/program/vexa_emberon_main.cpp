@@ -1,0 +1,8 @@
+// VexaEmberon.exe: the legacy program's entry point.
+
+#include "gpu_probe_api.h"
+#include "program_lifetime.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  return VexaEmberonMain(instance, commandLine, ProcessGpuProbe());
+}

@@ -1,0 +1,250 @@
+#include "program_lifetime.h"
+
+#include "app_log.h"
+#include "app_state.h"
+#include "emdata_binding.h"
+#include "gpu_table.h"
+#include "message_boxes.h"
+#include "monitoring_tools.h"
+#include "run_options.h"
+#include "score_file.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+DataLibraryBinding g_emdataBinding;
+
+namespace {
+
+constexpr char kSettingsFileName[] = "startup_options.xml";
+
+void EnableDpiAwareness() {
+  HMODULE user32 = LoadLibraryA("user32.dll");
+  if (user32 == nullptr)
+    return;
+  using SetAwareFn = BOOL(WINAPI *)();
+  auto setAware = reinterpret_cast<SetAwareFn>(
+      reinterpret_cast<void *>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (setAware != nullptr)
+    setAware();
+  FreeLibrary(user32);
+}
+
+void LogSystem() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  WriteLog(&g_appLog, "CPU Arch: %i", static_cast<int>(info.wProcessorArchitecture));
+  WriteLog(&g_appLog, "CPU Level: %i", static_cast<int>(info.wProcessorLevel));
+  WriteLog(&g_appLog, "# of CPU processors: %u", static_cast<unsigned>(info.dwNumberOfProcessors));
+  WriteLog(&g_appLog, "Windows Build: %u - Windows Ver: %u.%u", static_cast<unsigned>(version.dwBuildNumber),
+           static_cast<unsigned>(version.dwMajorVersion), static_cast<unsigned>(version.dwMinorVersion));
+}
+
+// The program's folder, with its trailing separator, becomes the current
+// directory: settings, score file and data library are found there.
+void EnterProgramFolder() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return;
+  char drive[_MAX_DRIVE], dir[_MAX_DIR];
+  if (_splitpath_s(path, drive, sizeof drive, dir, sizeof dir, nullptr, 0, nullptr, 0) != 0)
+    return;
+  std::snprintf(g_app.programDir, sizeof g_app.programDir, "%s%s", drive, dir);
+  SetCurrentDirectoryA(g_app.programDir);
+}
+
+void SettingsPath(char (&path)[1100]) {
+  std::snprintf(path, sizeof path, "%s%s", g_app.programDir, kSettingsFileName);
+}
+
+void LogDisplayModes() {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i)
+    WriteLog(&g_appLog, "Display modes: %dx%d (%dbpp) @ %dHz", static_cast<int>(mode.dmPelsWidth),
+             static_cast<int>(mode.dmPelsHeight), static_cast<int>(mode.dmBitsPerPel),
+             static_cast<int>(mode.dmDisplayFrequency));
+}
+
+int ReadPhysXVersion() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\AGEIA Technologies", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return 0;
+  DWORD value = 0, type = 0, size = sizeof value;
+  const LONG r = RegQueryValueExA(key, "PhysX Version", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS && type == REG_DWORD ? static_cast<int>(value) : 0;
+}
+
+// Binds emdata.dll; false after showing the failure's box.
+bool BindEmdata() {
+  switch (BindDataLibrary("emdata.dll", kEmdataExportNames, &g_emdataBinding)) {
+    case DataLibraryBindResult::kOk:
+      return true;
+    case DataLibraryBindResult::kNotLoaded:
+      ShowErrorBox("FATAL ERROR: unable to load emdata library.");
+      return false;
+    case DataLibraryBindResult::kEntryMissing:
+    default:
+      ShowErrorBox("FATAL ERROR: unable to load emdata pointers.");
+      return false;
+  }
+}
+
+// Starts the run of a program started without the GUI. Returns true when a
+// run was started (its window ends the message loop when it closes);
+// false after saying why nothing could start.
+bool StartRunWithoutGui(int testId) {
+  switch (ClassifyTestId(testId)) {
+    case TestIdKind::kBurnIn:
+      ShowErrorBox("Test %d: the burn-in and benchmark demos are not part of this build.", testId);
+      return false;
+    case TestIdKind::kTest3D:
+      ShowErrorBox("Test %d: the 3D tests are not part of this build.", testId);
+      return false;
+    case TestIdKind::kNone:
+    default:
+      WriteLog(&g_appLog, "Test id %d starts no run: nothing to do.", testId);
+      return false;
+  }
+}
+
+// Shows the launcher; false (after saying why) when it is not available.
+bool ShowLauncher() {
+  ShowErrorBox("The launcher is not part of this build: start a test with /display_gui=0 and /test3d=<id>.");
+  return false;
+}
+
+int RunMessageLoop() {
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0 && got != -1)
+    DispatchMessageA(&message);
+  return got == 0 ? static_cast<int>(message.wParam) : kExitOk;
+}
+
+void Shutdown(GpuProbeApi &probe) {
+  if (g_mainDialog != nullptr && IsWindow(g_mainDialog)) {
+    DestroyWindow(g_mainDialog);
+    g_mainDialog = nullptr;
+    g_app.mainDialog = nullptr;
+    char path[1100];
+    SettingsPath(path);
+    WriteStartupOptions(path);  // a file that cannot be written is skipped
+  }
+  UnbindDataLibrary(&g_emdataBinding);
+  // The table is freed only when the thread that writes it has ended; a
+  // thread that did not stop in time keeps it (the process ends anyway).
+  const bool monitorRan = g_app.monitorThread != nullptr;
+  const DWORD stopStart = GetTickCount();
+  if (StopGpuMonitorThread(g_app)) {
+    if (monitorRan)
+      WriteLog(&g_appLog, "GPU monitor thread ended in %u ms.", static_cast<unsigned>(GetTickCount() - stopStart));
+    FreeGpuTable(g_app);
+  } else {
+    WriteLog(&g_appLog, "GPU monitor thread did not end in time: its table is left allocated.");
+  }
+  probe.shutdown();
+  if (g_app.burnInFullscreenClassRegistered) {
+    UnregisterClassA("Tuftor3DFullscreen", g_instance);
+    g_app.burnInFullscreenClassRegistered = 0;
+  }
+  if (g_app.burnInWindowClassRegistered) {
+    UnregisterClassA("Tuftor3DWindow", g_instance);
+    g_app.burnInWindowClassRegistered = 0;
+  }
+  if (ShouldAppendScoreRow(g_options, g_runParams, g_runResults))
+    AppendScoreRow(kScoreFileName, FormatScoreRow(g_app.testName.c_str(), g_systemInfo, g_runParams, g_runResults));
+}
+
+}  // namespace
+
+TestIdKind ClassifyTestId(int testId) {
+  switch (testId) {
+    case 2003: case 2102: case 2006: case 2010: case 2015: case 2205: case 2206:
+      return TestIdKind::kBurnIn;
+    case 2002: case 2101: case 2201: case 2202: case 2203: case 2204:
+      return TestIdKind::kTest3D;
+    default:
+      return TestIdKind::kNone;
+  }
+}
+
+int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &probe) {
+  EnableDpiAwareness();
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  g_mainThreadId = GetCurrentThreadId();
+  RouteUnattendedReportsToLog();
+
+  WriteLog(&g_appLog, "%s DX11 is starting up.", kProductName);
+  WriteLog(&g_appLog, "Build: %d.%d.%d [%s @ %s]", kVersionMajor, kVersionMinor, kVersionPatch, __DATE__, __TIME__);
+  LogSystem();
+  EnterProgramFolder();
+
+  ResetSettingsToDefaults(g_options);
+  char settings[1100];
+  SettingsPath(settings);
+  ReadStartupOptions(settings);
+  ParseCommandLine(commandLine);
+
+  g_app.tachyraRunning = IsTchmAvailable() ? 1 : 0;
+  WriteLog(&g_appLog, g_app.tachyraRunning ? "Vexa Tachyra is running..." : "Vexa Tachyra not found.");
+
+  g_app.instance = instance;
+  g_instance = instance;
+  g_dialogBrush = CreateSolidBrush(RGB(5, 9, 17));
+
+  g_app.furLayerSize = 512;
+  g_app.furHairDots = 200000;
+  g_app.furShellCount = 120;
+  g_app.furLength = 12.0f;
+  g_app.furLayerCount = g_options.furry_object == kFurryVexa ? 18 : 12;
+
+  if (g_options.display_version) {
+    ShowInfoBox("%s v%d.%d.%d", kProductName, kVersionMajor, kVersionMinor, kVersionPatch);
+    return kExitOk;
+  }
+
+  if (!probe.startup(0, 0, 32, 32, g_app.probeGLMajor, g_app.probeGLMinor, false)) {
+    ShowErrorBox("Could not initialize ProbeGPU. %s startup failed. Bye!", kProductName);
+    return kExitStartupFailed;
+  }
+  if (!probe.isHardwareFound()) {
+    probe.shutdown();
+    ShowErrorBox("Graphics drivers detection failed. Bye!");
+    return kExitStartupFailed;
+  }
+  if (!BindEmdata()) {
+    probe.shutdown();
+    return kExitStartupFailed;
+  }
+
+  DetectSystemAndGpus(probe, g_app, g_systemInfo, g_primaryGpu);
+  StartGpuMonitorThread(probe, g_app);
+  LogDisplayModes();
+  g_app.physxVersion = ReadPhysXVersion();
+
+  g_contestMode = CopyOptionsToRunParameters(g_options, g_runParams, g_runResults);
+
+  int exitCode = kExitOk;
+  if (g_options.display_gui) {
+    if (!ShowLauncher())
+      exitCode = kExitRunNotStarted;
+  } else if (StartRunWithoutGui(g_options.test3d)) {
+    exitCode = RunMessageLoop();
+  } else {
+    exitCode = kExitRunNotStarted;
+  }
+
+  Shutdown(probe);
+  WriteLog(&g_appLog, "Exit from %s.", kProductName);
+  return exitCode;
+}

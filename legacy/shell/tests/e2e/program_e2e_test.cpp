@@ -1,0 +1,220 @@
+// VexaEmberon.exe started as a user would, each run in a fresh folder of its
+// own (a copy of the program, and of emdata.dll when the case wants it), with
+// its log, its exit code and the files it leaves as the oracle. Every run is
+// bounded in time; the runs are unattended, so boxes only reach the log.
+
+#include "gpu_probe_api.h"
+#include "program_lifetime.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string BesideTests(const char *name) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s = path;
+  return s.substr(0, s.find_last_of("\\/") + 1) + name;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class ProgramRun {
+public:
+  // `program`: the file beside the tests that is run as VexaEmberon.exe.
+  explicit ProgramRun(const char *program = "VexaEmberon.exe", bool withEmdata = true) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int counter = 0;
+    folder_ = std::string(temp) + "vexa_e2e_" + std::to_string(GetCurrentProcessId()) + "_" +
+              std::to_string(++counter) + "\\";
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    Copy(program, "VexaEmberon.exe");
+    if (withEmdata)
+      Copy("emdata.dll", "emdata.dll");
+  }
+  ~ProgramRun() {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder_ + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do
+        DeleteFileA((folder_ + found.cFileName).c_str());
+      while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder_.c_str());
+  }
+
+  // Copies a file from beside the test program into the run's folder.
+  bool Copy(const char *from, const char *to) {
+    return CopyFileA(BesideTests(from).c_str(), (folder_ + to).c_str(), FALSE) != 0;
+  }
+  void Write(const char *name, const std::string &text) {
+    std::ofstream out(folder_ + name, std::ios::binary);
+    out << text;
+  }
+
+  // Starts the program in its folder and waits at most `timeoutMs`;
+  // returns its exit code, or -1 when it had to be ended.
+  int Run(const std::string &arguments, DWORD timeoutMs = 60000) {
+    std::string commandLine = "\"" + folder_ + "VexaEmberon.exe\" " + arguments;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
+                        &process))
+      return -2;
+    const DWORD start = GetTickCount();
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &code);
+    } else {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+      code = static_cast<DWORD>(-1);
+    }
+    elapsedMs_ = GetTickCount() - start;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+  }
+
+  std::string Log() const { return ReadFile(folder_ + "emberon_log.txt"); }
+  bool LogHas(const std::string &piece) const { return Log().find(piece) != std::string::npos; }
+  bool Has(const char *name) const { return Exists(folder_ + name); }
+  DWORD ElapsedMs() const { return elapsedMs_; }
+
+private:
+  std::string folder_;
+  DWORD elapsedMs_ = 0;
+};
+
+TEST(Program, VersionIsShownBeforeTheGpuLibraryStarts) {
+  ProgramRun run;
+  EXPECT_EQ(run.Run("/version"), kExitOk);
+  EXPECT_TRUE(run.LogHas(">> Vexa Emberon DX11 is starting up.\r\n"));
+  EXPECT_TRUE(run.LogHas(">> Vexa Emberon v2.5.6\r\n")) << run.Log();
+  EXPECT_FALSE(run.LogHas("ProbeGPU")) << run.Log();
+  EXPECT_FALSE(run.LogHas("Exit from"));
+}
+
+TEST(Program, VersionFromTheSettingsFile) {
+  ProgramRun run;
+  run.Write("startup_options.xml", "<?xml version=\"1.0\"?><emberon><settings display_version=\"1\"/></emberon>");
+  EXPECT_EQ(run.Run(""), kExitOk);
+  EXPECT_TRUE(run.LogHas(">> Vexa Emberon v2.5.6\r\n")) << run.Log();
+}
+
+TEST(Program, MonitoringToolIsSeenThroughItsSharedMemory) {
+  {
+    ProgramRun run;
+    run.Run("/version");
+    EXPECT_TRUE(run.LogHas(">> Vexa Tachyra not found.\r\n")) << run.Log();
+  }
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "TCHMSharedMemory");
+  ASSERT_NE(mapping, nullptr);
+  ProgramRun run;
+  run.Run("/version");
+  CloseHandle(mapping);
+  EXPECT_TRUE(run.LogHas(">> Vexa Tachyra is running...\r\n")) << run.Log();
+}
+
+TEST(Program, FailedGpuLibraryStartEndsWithItsTextAndAnErrorCode) {
+  if (GpuProbeFacadeAvailable())
+    GTEST_SKIP() << "the GPU library starts in this build";
+  ProgramRun run;
+  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+  EXPECT_TRUE(run.LogHas(">> Could not initialize ProbeGPU. Vexa Emberon startup failed. Bye!\r\n")) << run.Log();
+  EXPECT_FALSE(run.Has("startup_options.xml"));
+}
+
+// The cases below run the program with a scripted GPU library of two GPUs
+// (an AMD one on bus 3 listed first, an NVIDIA one on bus 1), so that the
+// paths after the GPU library's start-up run whatever this build's library
+// finds.
+const char kScripted[] = "vexa_emberon_scripted_gpus.exe";
+
+// Sets VEXA_TEST_SCRIPTED_GPU for the programs started meanwhile.
+class ScriptedMode {
+public:
+  explicit ScriptedMode(const char *mode) { SetEnvironmentVariableA("VEXA_TEST_SCRIPTED_GPU", mode); }
+  ~ScriptedMode() { SetEnvironmentVariableA("VEXA_TEST_SCRIPTED_GPU", nullptr); }
+};
+
+TEST(ScriptedProgram, GpuLibraryFailuresEndWithTheirTexts) {
+  {
+    ScriptedMode mode("startup-fails");
+    ProgramRun run(kScripted);
+    EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+    EXPECT_TRUE(run.LogHas(">> Could not initialize ProbeGPU. Vexa Emberon startup failed. Bye!\r\n")) << run.Log();
+  }
+  ScriptedMode mode("no-hardware");
+  ProgramRun run(kScripted);
+  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+  EXPECT_TRUE(run.LogHas(">> Graphics drivers detection failed. Bye!\r\n")) << run.Log();
+}
+
+TEST(ScriptedProgram, MissingDataLibraryIsFatal) {
+  ProgramRun run(kScripted, false);
+  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+  EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata library.\r\n")) << run.Log();
+  EXPECT_FALSE(run.LogHas("Detecting GPUs"));
+}
+
+TEST(ScriptedProgram, MissingDataLibraryExportIsFatal) {
+  ProgramRun run(kScripted, false);
+  ASSERT_TRUE(run.Copy("testdlls\\emdata_partial.dll", "emdata.dll"));
+  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+  EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata pointers.\r\n")) << run.Log();
+}
+
+TEST(ScriptedProgram, GpusAreDetectedAndTheMonitorThreadEndsInTime) {
+  ProgramRun run(kScripted);
+  EXPECT_EQ(run.Run("/display_gui=0 /test3d=0"), kExitRunNotStarted);
+  const std::string log = run.Log();
+  for (const char *line : {">> Detecting GPUs...\r\n", ">> Found 2 GPU(s).\r\n", ">> - GPU 1: Scripted GeForce\r\n",
+                           ">> - GPU 2: Scripted Radeon\r\n", ">> Display modes: ", ">> Exit from Vexa Emberon.\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // The monitor period is 1000 ms: the stop must not wait longer than two.
+  const std::size_t at = log.find("GPU monitor thread ended in ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LE(std::atoi(log.c_str() + at + std::strlen("GPU monitor thread ended in ")), 2000);
+}
+
+TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {
+  struct Case {
+    const char *arguments, *text;
+  } cases[] = {
+      {"/display_gui=1", "The launcher is not part of this build"},
+      {"/display_gui=0 /test3d=2003", "Test 2003: the burn-in and benchmark demos are not part of this build."},
+      {"/display_gui=0 /test3d=2201", "Test 2201: the 3D tests are not part of this build."},
+      {"/display_gui=0 /test3d=2001", "Test id 2001 starts no run: nothing to do."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ProgramRun run(kScripted);
+    EXPECT_EQ(run.Run(std::string(c.arguments) + " /log_score /run_mode=1"), kExitRunNotStarted);
+    EXPECT_TRUE(run.LogHas(c.text)) << run.Log();
+    EXPECT_TRUE(run.LogHas(">> Exit from Vexa Emberon.\r\n"));
+    EXPECT_FALSE(run.Has("startup_options.xml")) << "written only after the launcher was shown";
+    EXPECT_FALSE(run.Has("Emberon_Scores.csv")) << "no benchmark completed";
+  }
+}
+
+}  // namespace
