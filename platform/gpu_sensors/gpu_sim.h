@@ -1,0 +1,85 @@
+// The simulated driver libraries behind NvPort and AdlPort.
+//
+// A GpuSim holds one profile's boards and answers both ports from it, with
+// readings computed from the time since the profile was loaded (see
+// sim_model.h). Without a profile it is a machine without NVIDIA or AMD
+// drivers: both libraries are missing.
+//
+// The process's simulation (ProcessGpuSim, behind ProcessNvPort and
+// ProcessAdlPort) loads, on first use, the profile file named by the
+// environment variable VEXA_GPU_PROFILE. Programs started by a program
+// inherit the variable and so see the same boards; each process runs its
+// own clock from its own first use. A relative path is taken from the
+// current folder of the first program that reads it, which then passes the
+// full path on to its children.
+//
+// Every member may be called from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "adl_port.h"
+#include "gpu_profile.h"
+#include "nv_port.h"
+#include "sim_model.h"
+
+namespace gpu_sensors {
+
+constexpr char kGpuProfileVariable[] = "VEXA_GPU_PROFILE";
+
+// Seconds on a monotonic clock with any origin.
+using TimeSource = std::function<double()>;
+TimeSource SteadyTimeSource();
+
+class GpuSim {
+ public:
+  explicit GpuSim(TimeSource time = SteadyTimeSource());
+  ~GpuSim();
+  GpuSim(const GpuSim &) = delete;
+  GpuSim &operator=(const GpuSim &) = delete;
+
+  // Replaces the boards, restarts the time at 0 and resets the libraries'
+  // state (NVIDIA not initialised, AMD not loaded, levels and LEDs as the
+  // profile says).
+  void Load(const GpuProfile &profile);
+  // No profile: no driver libraries, no GPU.
+  void Clear();
+  bool HasProfile() const;
+
+  // Replaces the clock (tests) and restarts the time at 0.
+  void SetTimeSource(TimeSource time);
+  // Seconds since the profile was loaded (or the clock replaced).
+  double Elapsed() const;
+
+  // What the boards show now, by their order in the profile: for tests
+  // that compare a program's readings with the simulation's.
+  int BoardCount() const;
+  bool Reading(int board, BoardReading *reading) const;
+  // The logo brightness last set (0..100), or -1 for a board without LED.
+  int LedBrightness(int board) const;
+
+  NvPort &Nv();
+  AdlPort &Adl();
+
+  struct State;  // shared with the port implementations
+
+ private:
+  std::unique_ptr<State> state_;
+  std::unique_ptr<NvPort> nv_;
+  std::unique_ptr<AdlPort> adl_;
+};
+
+// The process's simulation, loaded from VEXA_GPU_PROFILE on first use.
+GpuSim &ProcessGpuSim();
+
+// Loads the process's simulation again from the variable as it is now.
+// False, with the reason, when a profile is named but cannot be used (the
+// simulation then has no GPU); true without a profile or after a good load.
+bool ReloadProcessGpuSim(std::string *error = nullptr);
+
+// Why the named profile could not be used, or empty. Programs may log it.
+std::string ProcessGpuProfileError();
+
+}  // namespace gpu_sensors
