@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "gl_test_support.h"
@@ -73,6 +74,10 @@ struct ApiCase {
   int minMajor, minMinor;
   int profileBit;  // expected GL_CONTEXT_PROFILE_MASK bit, 0: not checked
 };
+
+void PrintTo(const ApiCase &c, std::ostream *out) {
+  *out << "api " << c.api << (c.core ? " core" : " compatibility");
+}
 
 class RenderWindowApi : public ::testing::TestWithParam<ApiCase> {};
 
