@@ -3,8 +3,8 @@
 // libraries with its temperature, load and clocks, refreshed every second;
 // " /detailed_view" on the command line adds memory, fan, voltage and power.
 //
-// It notes how it was started in glimwatch_log.txt beside its own file, so
-// that whoever started it can check the switch arrived.
+// It notes how it was started, and its first readings, in glimwatch_log.txt
+// beside its own file, so that whoever started it can check what arrived.
 
 #include "glimwatch_readings.h"
 
@@ -24,7 +24,7 @@ constexpr UINT_PTR kRefreshTimer = 1;
 bool g_detailedView = false;
 std::string g_text;  // what the window shows, rebuilt once a second
 
-void NoteStart(const char *commandLine) {
+void NoteStart(const char *commandLine, const std::vector<GlimwatchGpu> &gpus) {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH)
@@ -44,6 +44,8 @@ void NoteStart(const char *commandLine) {
     return;
   std::fprintf(file, "Glimwatch started - command line: [%s]\n", commandLine);
   std::fprintf(file, "Detailed view: %s\n", g_detailedView ? "on" : "off");
+  std::fprintf(file, "GPUs found: %d\n%s\n", static_cast<int>(gpus.size()),
+               FormatGlimwatchText(gpus, g_detailedView).c_str());
   std::fclose(file);
 }
 
@@ -92,7 +94,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   // program name in front.
   const char *commandLine = GetCommandLineA();
   g_detailedView = std::strstr(commandLine, "/detailed_view") != nullptr;
-  NoteStart(commandLine);
+  std::vector<GlimwatchGpu> gpus;
+  ReadGlimwatchGpus(gpus);
+  NoteStart(commandLine, gpus);
 
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = WindowProc;

@@ -10,7 +10,8 @@ struct GlimwatchGpu {
   float temperature = -1;  // degrees C; below 0: unknown
   float load = -1;         // percent; below 0: unknown
   float coreMhz = 0, memoryMhz = 0;
-  float fanPercent = -1;
+  float fanPercent = -1;  // percent; below 0: unknown
+  float fanRpm = -1;
   float volts = 0;
   float powerPercent = -1;
   int memoryMb = 0;

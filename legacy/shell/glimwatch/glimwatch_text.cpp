@@ -30,7 +30,7 @@ std::string FormatGlimwatchText(const std::vector<GlimwatchGpu> &gpus, bool deta
     if (detailed) {
       std::snprintf(line, sizeof line, "  Memory: %d MB\n", g.memoryMb);
       text += line;
-      text += "  Fan: " + Reading(g.fanPercent, "%.0f %%") + "\n";
+      text += "  Fan: " + Reading(g.fanPercent, "%.0f %%") + ", " + Reading(g.fanRpm, "%.0f RPM") + "\n";
       std::snprintf(line, sizeof line, "  Voltage: %.3f V\n", g.volts);
       text += line;
       text += "  Power: " + Reading(g.powerPercent, "%.0f %% TDP") + "\n";

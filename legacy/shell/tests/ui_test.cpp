@@ -122,7 +122,20 @@ bool WaitFor(F done, int ms) {
   return done();
 }
 
+// The utility's environment names a profile of two simulated GPUs: it must
+// show both.
+class GpuProfile {
+public:
+  explicit GpuProfile(const char *file) {
+    char full[MAX_PATH];
+    GetFullPathNameA(file, MAX_PATH, full, nullptr);
+    SetEnvironmentVariableA("VEXA_GPU_PROFILE", full);
+  }
+  ~GpuProfile() { SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr); }
+};
+
 TEST(GpuMonitorUtility, WrittenWholeStartedWithTheSwitchAndNotTwice) {
+  GpuProfile profile("testdata\\two_gpus.profile");
   const std::wstring folder = TempFolder();
   const std::wstring utility = folder + L"/eglimwatch.exe";
   const std::wstring record = folder + L"glimwatch_log.txt";
@@ -141,7 +154,11 @@ TEST(GpuMonitorUtility, WrittenWholeStartedWithTheSwitchAndNotTwice) {
   ASSERT_TRUE(WaitFor([&] { return (window = FindWindowA("VexaGlimwatch", nullptr)) != nullptr; }, 10000))
       << "the utility shows its window";
   ASSERT_TRUE(WaitFor([&] { return ReadFile(record).find("Detailed view: on") != std::string::npos; }, 5000));
-  EXPECT_NE(ReadFile(record).find("command line: [ /detailed_view]"), std::string::npos) << ReadFile(record);
+  const std::string noted = ReadFile(record);
+  EXPECT_NE(noted.find("command line: [ /detailed_view]"), std::string::npos) << noted;
+  for (const char *line : {"GPUs found: 2", "GPU 1: Sim Radeon Vexa (bus 1)", "GPU 2: Sim GeForce Boost (bus 4)",
+                           "  Temperature: ", "  Clocks: "})
+    EXPECT_NE(noted.find(line), std::string::npos) << line << "\n" << noted;
   EXPECT_FALSE(log.Has("***WARNING***"));
 
   // Pressed again while it runs: its file cannot be replaced.

@@ -144,6 +144,27 @@ TEST(Program, FailedGpuLibraryStartEndsWithItsTextAndAnErrorCode) {
   EXPECT_FALSE(run.Has("startup_options.xml"));
 }
 
+TEST(Program, TwoSimulatedGpusAreDetectedAndMonitored) {
+  if (!GpuProbeFacadeAvailable())
+    GTEST_SKIP() << "the GPU library is not part of this build";
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile);
+  ProgramRun run;
+  const int code = run.Run("/display_gui=0 /test3d=0");
+  SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
+  EXPECT_EQ(code, kExitRunNotStarted);
+  const std::string log = run.Log();
+  for (const char *line : {">> Found 2 GPU(s).\r\n", ">> - GPU 1: Sim Radeon Vexa\r\n",
+                           ">>   - Vexa model name: Vexa Ember 650 Inferno\r\n", ">> - GPU 2: Sim GeForce Boost\r\n",
+                           "  - GTX 600 series - GPU base clock: 1006MHz - GPU boost clock: 1058MHz",
+                           ">> Exit from Vexa Emberon.\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  const std::size_t at = log.find("GPU monitor thread ended in ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LE(std::atoi(log.c_str() + at + std::strlen("GPU monitor thread ended in ")), 2000);
+}
+
 // The cases below run the program with a scripted GPU library of two GPUs
 // (an AMD one on bus 3 listed first, an NVIDIA one on bus 1), so that the
 // paths after the GPU library's start-up run whatever this build's library
