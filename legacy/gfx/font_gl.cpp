@@ -107,7 +107,8 @@ bool cFont::createGlyphAtlas(HDC dc) {
   std::vector<uint8_t> texels(size_t(atlasWidth) * size_t(atlasHeight), 0);
   if (!glyphs) glyphs = static_cast<Glyph *>(std::calloc(256, sizeof(Glyph)));
   if (!quadVertices) {
-    quadVertices = static_cast<float *>(std::malloc(sizeof(float) * kFloatsPerGlyph * kBatchGlyphs));
+    const size_t floats = size_t(kFloatsPerGlyph) * kBatchGlyphs;
+    quadVertices = static_cast<float *>(std::malloc(sizeof(float) * floats));
   }
   if (!glyphs || !quadVertices) return false;
   for (int c = 0; c < kGlyphCount; ++c) {
@@ -125,8 +126,8 @@ bool cFont::createGlyphAtlas(HDC dc) {
     const size_t stride = ((size_t(glyph.width) + 31) / 32) * 4;
     for (int row = 0; row < glyph.height; ++row) {
       const uint8_t *bits = bitmaps[c].data() + stride * size_t(row);
-      uint8_t *out = texels.data() + size_t(glyph.atlasY + glyph.height - 1 - row) * size_t(atlasWidth) +
-                     size_t(glyph.atlasX);
+      const size_t outRow = size_t(glyph.atlasY + glyph.height - 1 - row);
+      uint8_t *out = texels.data() + outRow * size_t(atlasWidth) + size_t(glyph.atlasX);
       for (int column = 0; column < glyph.width; ++column) {
         out[column] = (bits[column / 8] & (0x80 >> (column % 8))) ? 255 : 0;
       }

@@ -90,13 +90,14 @@ const Mat44 kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 }  // namespace
 
 cNyx5GLOverlay::cNyx5GLOverlay()
-    : program(0), vertexArray(0), buffer(0), bufferSize(0), uMatrix(-1), uColor(-1), uMode(-1),
-      uGlyphs(-1), uStippleStart(-1), uStippleFactor(-1), uStipplePattern(-1),
-      uStippleXMajor(-1) {}
+    : failed(false), program(0), vertexArray(0), buffer(0), bufferSize(0), uMatrix(-1),
+      uColor(-1), uMode(-1), uGlyphs(-1), uStippleStart(-1), uStippleFactor(-1),
+      uStipplePattern(-1), uStippleXMajor(-1) {}
 
 bool cNyx5GLOverlay::create() {
   if (program) return true;
-  if (!HaveEntryPoints()) return false;
+  if (failed || !HaveEntryPoints()) return false;
+  failed = true;  // until the end of this call proves otherwise
   const NYX5_GLEntryPoints &gl = g_nyx5GLEntryPoints;
   GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexSource);
   GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kFragmentSource) : 0;
@@ -122,6 +123,7 @@ bool cNyx5GLOverlay::create() {
     return false;
   }
   program = made;
+  failed = false;
   uMatrix = gl.GetUniformLocation(program, "Matrix");
   uColor = gl.GetUniformLocation(program, "Color");
   uMode = gl.GetUniformLocation(program, "Mode");
@@ -143,6 +145,7 @@ void cNyx5GLOverlay::release() {
   if (program && gl.DeleteProgram) gl.DeleteProgram(program);
   buffer = vertexArray = program = 0;
   bufferSize = 0;
+  failed = false;
 }
 
 void cNyx5GLOverlay::saveState(SavedState &state) const {

@@ -18,7 +18,8 @@ public:
   cNyx5GLOverlay &operator=(const cNyx5GLOverlay &) = delete;
 
   // Builds the program, the array object and the buffer in the current
-  // context; false (with a log line) when the program does not build.
+  // context; false (with a log line) when the program does not build. A
+  // failure is not tried again on every draw.
   bool create();
   // Deletes the objects; the owning context must be current.
   void release();
@@ -46,6 +47,7 @@ private:
   void restoreState(const SavedState &state) const;
   bool upload(const void *data, GLsizeiptr bytes);
 
+  bool failed;
   GLuint program;
   GLuint vertexArray;
   GLuint buffer;

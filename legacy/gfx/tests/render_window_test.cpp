@@ -233,7 +233,8 @@ TEST(RenderWindow, LogsTheEntryPointTable) {
   EXPECT_STREQ("wglGetExtensionsStringARB", NYX5_GetGLEntryPointName(0));
   EXPECT_STREQ("glBlendEquation", NYX5_GetGLEntryPointName(94));
   EXPECT_EQ(nullptr, NYX5_GetGLEntryPointName(95));
-  // A core context drops the EXT framebuffer names; the core names serve.
+  // The framebuffer entries are there in a core context too (under their
+  // EXT names, or else their core names).
   EXPECT_NE(nullptr, g_nyx5GLEntryPoints.BindFramebufferEXT);
   EXPECT_NE(nullptr, g_nyx5GLEntryPoints.GenFramebuffersEXT);
 }
