@@ -15,7 +15,7 @@ NYX5_RenderWindow::~NYX5_RenderWindow() {
 
 bool NYX5_RenderWindow::create(int /*reserved*/, HWND *windowHandle, int clientWidth,
                                int clientHeight, int apiCode, const char *msaaName,
-                               bool coreProfile, bool /*fullscreen*/, bool /*offscreenTarget*/) {
+                               bool coreProfile, bool fullscreen, bool offscreenTarget) {
   width = clientWidth;
   height = clientHeight;
   api = apiCode;
@@ -29,6 +29,19 @@ bool NYX5_RenderWindow::create(int /*reserved*/, HWND *windowHandle, int clientW
     case 4:
       created = createOpenGL(0, windowHandle, clientWidth, clientHeight, msaaName, 4, 1, coreProfile);
       break;
+    // Direct3D back ends (render_window_d3d9.cpp, _d3d10.cpp, _d3d11.cpp).
+    case 9:
+      created = windowHandle &&
+                createD3D9(*windowHandle, clientWidth, clientHeight, msaaName, fullscreen);
+      break;
+    case 10:
+      created = windowHandle && createD3D10(*windowHandle, clientWidth, clientHeight, msaaName,
+                                            fullscreen, offscreenTarget);
+      break;
+    case 11:
+      created = windowHandle && createD3D11(*windowHandle, clientWidth, clientHeight, msaaName,
+                                            fullscreen, offscreenTarget);
+      break;
     default:
       // No back end for this code: nothing is made, the flag stays.
       return created;
@@ -39,5 +52,8 @@ bool NYX5_RenderWindow::create(int /*reserved*/, HWND *windowHandle, int clientW
 
 void NYX5_RenderWindow::destroy() {
   releaseOpenGL();
+  releaseD3D9();
+  destroyD3D10();
+  destroyD3D11();
   created = false;
 }

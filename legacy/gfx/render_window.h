@@ -18,6 +18,30 @@ struct IDirect3DDevice9;
 struct IDXGISwapChain;
 class cNyx5GLOverlay;
 
+// ---------------------------------------------------------------- Direct3D types
+struct IDXGIFactory;
+struct IDXGIFactory1;
+struct ID3D10Device;
+struct ID3D10RenderTargetView;
+struct ID3D10DepthStencilView;
+struct ID3D10DepthStencilState;
+struct ID3D10BlendState;
+struct ID3D10RasterizerState;
+struct ID3D10SamplerState;
+struct ID3D10Texture2D;
+struct ID3D10ShaderResourceView;
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+struct ID3D11RenderTargetView;
+struct ID3D11DepthStencilView;
+struct ID3D11DepthStencilState;
+struct ID3D11BlendState;
+struct ID3D11RasterizerState;
+struct ID3D11SamplerState;
+struct ID3D11Texture2D;
+struct ID3D11ShaderResourceView;
+// ---------------------------------------------------------------- end of Direct3D types
+
 class NYX5_RenderWindow {
 public:
   // Everything zero, api 2.
@@ -120,6 +144,103 @@ public:
   // null when they cannot be made.
   cNyx5GLOverlay *getOverlayOpenGL();
 
+  // ================================================================ Direct3D
+  // Each back end in its own file (render_window_d3d9.cpp, _d3d10.cpp,
+  // _d3d11.cpp). The creates leave what they made for destroy() when a step
+  // fails; every release frees whatever exists, device or not, and leaves
+  // the pointers null.
+
+  // ---------------------------------------------------------------- Direct3D 9
+
+  // Multisample type and quality of an antialiasing name on Direct3D 9;
+  // null and names outside the table give 0, 0.
+  static void getMSAAModeD3D9(const char *msaaName, int *type, int *quality);
+  // Direct3D 9 object and a HAL device with hardware vertex processing on
+  // hwnd: X8R8G8B8 back buffer (0 x 0, the client size, when windowed), D16
+  // depth, no vertical sync, the name's multisampling (an unsupported mode
+  // fails; no lower one is tried). No log line: the caller reports.
+  bool createDeviceD3D9(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen);
+  // The device, a full viewport and a clear to opaque red.
+  bool createD3D9(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen);
+  IDirect3DDevice9 *getDeviceD3D9() const { return device9; }
+  IDirect3D9 *getDirect3D9() const { return d3d9; }
+  // False without a device, and when Present fails (device lost or removed,
+  // the result in getLastPresentResult()): the run cannot go on scoring.
+  bool presentD3D9();
+  bool setViewportD3D9(int x, int y, int width, int height);
+  void releaseD3D9();
+
+  // ---------------------------------------------------------------- Direct3D 10
+
+  // Sample count and quality of an antialiasing name on Direct3D 10 and 11;
+  // null and names outside the table give 1, 0.
+  static void getMSAAModeD3D10(const char *msaaName, int *count, int *quality);
+  // Factory, device and swap chain (R8G8B8A8, one buffer), back-buffer view,
+  // D32 depth view (both bound), the off-screen target when asked, the nine
+  // state objects. Each failing step logs its line and returns false. The
+  // off-screen target is single-sampled with a full mip chain; when it
+  // cannot be made it is logged and left null (the caller then draws
+  // without it), and creation goes on.
+  bool createDeviceD3D10(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
+                         bool offscreenTarget);
+  // The device and a full viewport.
+  bool createD3D10(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
+                   bool offscreenTarget);
+  void destroyD3D10();
+  // The DXGI adapters in the library log (three lines each).
+  bool listAdaptersD3D10();
+  // An adapter's UTF-16 description as UTF-8 in out (at most outSize - 1
+  // bytes, never cut inside a character).
+  static void narrowAdapterText(const wchar_t *text, char *out, size_t outSize);
+  ID3D10Device *getDeviceD3D10() const { return device10; }
+  ID3D10RenderTargetView *getRenderTargetViewD3D10() const { return renderTargetView10; }
+  ID3D10DepthStencilView *getDepthStencilViewD3D10() const { return depthStencilView10; }
+  // Presents the swap chain shared by Direct3D 10 and 11 (no vertical sync).
+  // False without a swap chain, and when Present fails (device removed or
+  // reset; the result in getLastPresentResult()).
+  bool presentD3D10();
+  bool setViewportD3D10(int x, int y, int width, int height);
+  // State setters: false without the device or the state object.
+  bool enableDepthTestD3D10();
+  bool disableDepthTestD3D10();
+  bool setBlendOffD3D10();
+  bool setBlendAlphaD3D10();
+  bool setBlendAdditiveD3D10();
+  bool setBlendInvSrcColorD3D10();
+  bool setRasterizerD3D10();  // no culling
+  bool setSamplersD3D10();    // linear clamp into pixel slots 0 and 1
+  void releaseD3D10();
+
+  // ---------------------------------------------------------------- Direct3D 11
+
+  // As Direct3D 10 on a feature level 11_0 device, through the immediate
+  // context; three rasterizer states (no culling, back-face culling,
+  // wireframe). Present with presentD3D10.
+  bool createDeviceD3D11(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
+                         bool offscreenTarget);
+  bool createD3D11(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
+                   bool offscreenTarget);
+  void destroyD3D11();
+  bool listAdaptersD3D11();
+  ID3D11Device *getDeviceD3D11() const { return device11; }
+  ID3D11DeviceContext *getImmediateContextD3D11() const { return immediateContext11; }
+  ID3D11RenderTargetView *getRenderTargetViewD3D11() const { return renderTargetView11; }
+  ID3D11DepthStencilView *getDepthStencilViewD3D11() const { return depthStencilView11; }
+  bool setViewportD3D11(int x, int y, int width, int height);
+  bool enableDepthTestD3D11();
+  bool disableDepthTestD3D11();
+  bool setBlendOffD3D11();
+  bool setBlendAlphaD3D11();
+  bool setBlendAdditiveD3D11();
+  bool setBlendInvSrcColorD3D11();
+  bool setRasterizerD3D11();  // no culling
+  void releaseD3D11();
+
+  // Result of the last Present of either family (S_OK before any).
+  long getLastPresentResult() const { return lastPresentResult; }
+
+  // ================================================================ end of Direct3D
+
   // ---------------------------------------------------------------- fields
 
   int width;
@@ -134,7 +255,53 @@ public:
   IDirect3D9 *d3d9;
   IDirect3DDevice9 *device9;
   IDXGISwapChain *swapChain;  // Direct3D 10 or 11
-  // The Direct3D 10 and 11 groups follow here with their back ends.
+  // ================================================================ Direct3D groups
+  // Read directly by the Direct3D demos. Zero after construction.
+
+  // Direct3D 10.
+  IDXGIFactory *factory10 = nullptr;
+  ID3D10Device *device10 = nullptr;
+  ID3D10RenderTargetView *renderTargetView10 = nullptr;
+  ID3D10DepthStencilView *depthStencilView10 = nullptr;
+  ID3D10DepthStencilState *depthOn10 = nullptr;
+  ID3D10DepthStencilState *depthOff10 = nullptr;
+  ID3D10BlendState *blendOff10 = nullptr;
+  ID3D10BlendState *blendAlpha10 = nullptr;
+  ID3D10BlendState *blendAdditive10 = nullptr;
+  ID3D10BlendState *blendInvSrcColor10 = nullptr;
+  ID3D10RasterizerState *rasterizerNoCull10 = nullptr;
+  ID3D10RasterizerState *rasterizerCullBack10 = nullptr;  // no setter binds it
+  ID3D10SamplerState *samplerLinearClamp10 = nullptr;
+  ID3D10Texture2D *offscreenColor10 = nullptr;
+  ID3D10RenderTargetView *offscreenRenderTargetView10 = nullptr;
+  ID3D10ShaderResourceView *offscreenShaderResourceView10 = nullptr;
+  ID3D10Texture2D *offscreenDepth10 = nullptr;
+  ID3D10DepthStencilView *offscreenDepthStencilView10 = nullptr;
+
+  // Direct3D 11.
+  IDXGIFactory1 *factory11 = nullptr;
+  ID3D11Device *device11 = nullptr;
+  ID3D11DeviceContext *immediateContext11 = nullptr;
+  ID3D11RenderTargetView *renderTargetView11 = nullptr;
+  ID3D11DepthStencilView *depthStencilView11 = nullptr;
+  ID3D11DepthStencilState *depthOn11 = nullptr;
+  ID3D11DepthStencilState *depthOff11 = nullptr;
+  ID3D11BlendState *blendOff11 = nullptr;
+  ID3D11BlendState *blendAlpha11 = nullptr;
+  ID3D11BlendState *blendAdditive11 = nullptr;
+  ID3D11BlendState *blendInvSrcColor11 = nullptr;
+  ID3D11RasterizerState *rasterizerNoCull11 = nullptr;
+  ID3D11RasterizerState *rasterizerCullBack11 = nullptr;   // no setter binds it
+  ID3D11RasterizerState *rasterizerWireframe11 = nullptr;  // no setter binds it
+  ID3D11SamplerState *samplerLinearClamp11 = nullptr;      // no setter binds it
+  ID3D11Texture2D *offscreenColor11 = nullptr;
+  ID3D11RenderTargetView *offscreenRenderTargetView11 = nullptr;
+  ID3D11ShaderResourceView *offscreenShaderResourceView11 = nullptr;
+  ID3D11Texture2D *offscreenDepth11 = nullptr;
+  ID3D11DepthStencilView *offscreenDepthStencilView11 = nullptr;
+
+  long lastPresentResult = 0;  // HRESULT
+  // ================================================================ end of Direct3D groups
 
 private:
   void forgetCurrentOpenGL();

@@ -1,0 +1,392 @@
+// Direct3D 10 back end of NYX5_RenderWindow. The antialiasing table and
+// the adapter-text helper here serve Direct3D 11 as well.
+#include <d3d10.h>
+#include <dxgi.h>
+
+#include <cfloat>
+#include <cstring>
+
+#include "nyx5_log.h"
+#include "render_window.h"
+
+namespace {
+
+struct MsaaMode10 {
+  const char *name;
+  int count;
+  int quality;
+};
+
+const MsaaMode10 kMsaaModes10[] = {
+    {"Off", 1, 0},
+    {"2X MSAA", 2, 0},
+    {"4X MSAA", 4, 0},
+    {"8X CSAA", 4, 8},
+    {"16X CSAA", 4, 16},
+    {"32X CSAA", 4, 32},
+    {"8X MSAA", 8, 0},
+    {"8XQ (Quality) CSAA", 8, 8},
+    {"16XQ (Quality) CSAA", 8, 16},
+    {"32XQ (Quality) CSAA", 8, 32},
+};
+
+template <class T>
+void SafeRelease(T *&p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+void NYX5_RenderWindow::getMSAAModeD3D10(const char *msaaName, int *count, int *quality) {
+  *count = 1;
+  *quality = 0;
+  if (!msaaName) return;
+  for (const MsaaMode10 &mode : kMsaaModes10) {
+    if (std::strcmp(mode.name, msaaName) == 0) {
+      *count = mode.count;
+      *quality = mode.quality;
+    }
+  }
+}
+
+void NYX5_RenderWindow::narrowAdapterText(const wchar_t *text, char *out, size_t outSize) {
+  if (!out || outSize == 0) return;
+  out[0] = '\0';
+  if (!text) return;
+  // At most outSize - 1 bytes, cut before a character that does not fit
+  // whole (a UTF-8 sequence is never split).
+  size_t used = 0;
+  for (const wchar_t *p = text; *p; ++p) {
+    char piece[8];
+    int units = (*p >= 0xD800 && *p <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) ? 2 : 1;
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, p, units, piece, sizeof piece, nullptr, nullptr);
+    if (bytes <= 0 || used + static_cast<size_t>(bytes) > outSize - 1) break;
+    std::memcpy(out + used, piece, static_cast<size_t>(bytes));
+    used += static_cast<size_t>(bytes);
+    p += units - 1;
+  }
+  out[used] = '\0';
+}
+
+// ---------------------------------------------------------------- create
+
+bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *msaaName,
+                                          bool fullscreen, bool offscreenTarget) {
+  dc = GetDC(hwnd);
+  if (FAILED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void **>(&factory10)))) {
+    factory10 = nullptr;
+    g_nyx5Log.log("Direct3D 10 - DXGIFactory creation failed.");
+    return false;
+  }
+
+  int count = 1, quality = 0;
+  getMSAAModeD3D10(msaaName, &count, &quality);
+  DXGI_SWAP_CHAIN_DESC sc;
+  std::memset(&sc, 0, sizeof sc);
+  sc.BufferDesc.Width = static_cast<UINT>(w);
+  sc.BufferDesc.Height = static_cast<UINT>(h);
+  sc.BufferDesc.RefreshRate.Numerator = 0;
+  sc.BufferDesc.RefreshRate.Denominator = 1;
+  sc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  sc.SampleDesc.Count = static_cast<UINT>(count);
+  sc.SampleDesc.Quality = static_cast<UINT>(quality);
+  sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  sc.BufferCount = 1;
+  sc.OutputWindow = hwnd;
+  sc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+  if (fullscreen) {
+    sc.Windowed = FALSE;
+    sc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST;
+    sc.BufferDesc.Scaling = DXGI_MODE_SCALING_STRETCHED;
+    sc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+  } else {
+    sc.Windowed = TRUE;
+  }
+  if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                           D3D10_SDK_VERSION, &sc, &swapChain, &device10))) {
+    swapChain = nullptr;
+    device10 = nullptr;
+    g_nyx5Log.log("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed.");
+    return false;
+  }
+
+  ID3D10Texture2D *backBuffer = nullptr;
+  if (FAILED(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
+    g_nyx5Log.log("Direct3D 10 - SwapChain BackBuffer retrieval failed.");
+    return false;
+  }
+  swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
+  D3D10_TEXTURE2D_DESC backDesc;
+  backBuffer->GetDesc(&backDesc);
+  HRESULT hr = device10->CreateRenderTargetView(backBuffer, nullptr, &renderTargetView10);
+  backBuffer->Release();
+  if (FAILED(hr)) {
+    renderTargetView10 = nullptr;
+    g_nyx5Log.log("Direct3D 10 - CreateRenderTargetView() failed.");
+    return false;
+  }
+
+  D3D10_TEXTURE2D_DESC td;
+  std::memset(&td, 0, sizeof td);
+  td.Width = static_cast<UINT>(w);
+  td.Height = static_cast<UINT>(h);
+  td.MipLevels = 1;
+  td.ArraySize = 1;
+  td.Format = DXGI_FORMAT_D32_FLOAT;
+  td.SampleDesc.Count = static_cast<UINT>(count);
+  td.SampleDesc.Quality = static_cast<UINT>(quality);
+  td.Usage = D3D10_USAGE_DEFAULT;
+  td.BindFlags = D3D10_BIND_DEPTH_STENCIL;
+  ID3D10Texture2D *depth = nullptr;
+  if (SUCCEEDED(device10->CreateTexture2D(&td, nullptr, &depth))) {
+    D3D10_DEPTH_STENCIL_VIEW_DESC dsv;
+    std::memset(&dsv, 0, sizeof dsv);
+    dsv.Format = td.Format;
+    dsv.ViewDimension = count > 1 ? D3D10_DSV_DIMENSION_TEXTURE2DMS : D3D10_DSV_DIMENSION_TEXTURE2D;
+    dsv.Texture2D.MipSlice = 0;
+    if (FAILED(device10->CreateDepthStencilView(depth, &dsv, &depthStencilView10))) depthStencilView10 = nullptr;
+    depth->Release();
+  }
+  device10->OMSetRenderTargets(1, &renderTargetView10, depthStencilView10);
+
+  if (offscreenTarget) {
+    // Single-sampled, with a full mip chain. The shader-resource view takes
+    // the chain the texture really has (a 16 x 16 window has 5 levels), and
+    // every step is checked: a target that cannot be made is left out.
+    D3D10_TEXTURE2D_DESC cd;
+    std::memset(&cd, 0, sizeof cd);
+    cd.Width = static_cast<UINT>(w);
+    cd.Height = static_cast<UINT>(h);
+    cd.MipLevels = 0;
+    cd.ArraySize = 1;
+    cd.Format = backDesc.Format;
+    cd.SampleDesc.Count = 1;
+    cd.Usage = D3D10_USAGE_DEFAULT;
+    cd.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
+    bool ok = SUCCEEDED(device10->CreateTexture2D(&cd, nullptr, &offscreenColor10));
+    if (ok) {
+      offscreenColor10->GetDesc(&cd);
+      D3D10_RENDER_TARGET_VIEW_DESC rtv;
+      std::memset(&rtv, 0, sizeof rtv);
+      rtv.Format = cd.Format;
+      rtv.ViewDimension = D3D10_RTV_DIMENSION_TEXTURE2D;
+      rtv.Texture2D.MipSlice = 0;
+      ok = SUCCEEDED(device10->CreateRenderTargetView(offscreenColor10, &rtv, &offscreenRenderTargetView10));
+    }
+    if (ok) {
+      D3D10_SHADER_RESOURCE_VIEW_DESC srv;
+      std::memset(&srv, 0, sizeof srv);
+      srv.Format = cd.Format;
+      srv.ViewDimension = D3D10_SRV_DIMENSION_TEXTURE2D;
+      srv.Texture2D.MostDetailedMip = 0;
+      srv.Texture2D.MipLevels = cd.MipLevels;
+      ok = SUCCEEDED(device10->CreateShaderResourceView(offscreenColor10, &srv, &offscreenShaderResourceView10));
+    }
+    if (ok) {
+      D3D10_TEXTURE2D_DESC dd = td;
+      dd.SampleDesc.Count = 1;
+      dd.SampleDesc.Quality = 0;
+      ok = SUCCEEDED(device10->CreateTexture2D(&dd, nullptr, &offscreenDepth10)) &&
+           SUCCEEDED(device10->CreateDepthStencilView(offscreenDepth10, nullptr, &offscreenDepthStencilView10));
+    }
+    if (!ok) {
+      g_nyx5Log.log("Direct3D 10 - off-screen target creation failed.");
+      SafeRelease(offscreenDepthStencilView10);
+      SafeRelease(offscreenDepth10);
+      SafeRelease(offscreenShaderResourceView10);
+      SafeRelease(offscreenRenderTargetView10);
+      SafeRelease(offscreenColor10);
+    }
+  }
+
+  D3D10_DEPTH_STENCIL_DESC ds;
+  std::memset(&ds, 0, sizeof ds);
+  ds.DepthEnable = TRUE;
+  ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
+  ds.DepthFunc = D3D10_COMPARISON_LESS_EQUAL;
+  ds.StencilEnable = FALSE;
+  device10->CreateDepthStencilState(&ds, &depthOn10);
+  std::memset(&ds, 0, sizeof ds);
+  ds.DepthEnable = FALSE;
+  ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
+  device10->CreateDepthStencilState(&ds, &depthOff10);
+
+  D3D10_BLEND_DESC bd;
+  std::memset(&bd, 0, sizeof bd);
+  for (int i = 0; i < 8; ++i) bd.RenderTargetWriteMask[i] = D3D10_COLOR_WRITE_ENABLE_ALL;
+  bd.SrcBlend = D3D10_BLEND_ONE;
+  bd.DestBlend = D3D10_BLEND_ZERO;
+  bd.BlendOp = D3D10_BLEND_OP_ADD;
+  bd.SrcBlendAlpha = D3D10_BLEND_ONE;
+  bd.DestBlendAlpha = D3D10_BLEND_ZERO;
+  bd.BlendOpAlpha = D3D10_BLEND_OP_ADD;
+  device10->CreateBlendState(&bd, &blendOff10);
+  bd.BlendEnable[0] = TRUE;
+  bd.SrcBlend = D3D10_BLEND_SRC_ALPHA;
+  bd.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
+  device10->CreateBlendState(&bd, &blendAlpha10);
+  bd.SrcBlend = D3D10_BLEND_ONE;
+  bd.DestBlend = D3D10_BLEND_ONE;
+  device10->CreateBlendState(&bd, &blendAdditive10);
+  bd.SrcBlend = D3D10_BLEND_INV_SRC_COLOR;
+  bd.DestBlend = D3D10_BLEND_ONE;
+  device10->CreateBlendState(&bd, &blendInvSrcColor10);
+
+  D3D10_RASTERIZER_DESC rs;
+  std::memset(&rs, 0, sizeof rs);
+  rs.FillMode = D3D10_FILL_SOLID;
+  rs.CullMode = D3D10_CULL_NONE;
+  rs.FrontCounterClockwise = TRUE;
+  rs.DepthClipEnable = TRUE;
+  rs.ScissorEnable = FALSE;
+  rs.MultisampleEnable = TRUE;
+  rs.AntialiasedLineEnable = TRUE;
+  device10->CreateRasterizerState(&rs, &rasterizerNoCull10);
+  rs.CullMode = D3D10_CULL_BACK;
+  device10->CreateRasterizerState(&rs, &rasterizerCullBack10);
+
+  D3D10_SAMPLER_DESC sd;
+  std::memset(&sd, 0, sizeof sd);
+  sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
+  sd.AddressU = sd.AddressV = sd.AddressW = D3D10_TEXTURE_ADDRESS_CLAMP;
+  sd.MipLODBias = 0.0f;
+  sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
+  sd.MinLOD = 0.0f;
+  sd.MaxLOD = FLT_MAX;
+  device10->CreateSamplerState(&sd, &samplerLinearClamp10);
+  return true;
+}
+
+bool NYX5_RenderWindow::createD3D10(HWND hwnd, int w, int h, const char *msaaName, bool fullscreen,
+                                    bool offscreenTarget) {
+  if (!createDeviceD3D10(hwnd, w, h, msaaName, fullscreen, offscreenTarget)) return false;
+  setViewportD3D10(0, 0, w, h);
+  return true;
+}
+
+bool NYX5_RenderWindow::listAdaptersD3D10() {
+  if (!factory10) return false;
+  IDXGIAdapter *adapter = nullptr;
+  for (UINT i = 0; factory10->EnumAdapters(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+    DXGI_ADAPTER_DESC desc;
+    if (adapter && SUCCEEDED(adapter->GetDesc(&desc))) {
+      char description[128];
+      narrowAdapterText(desc.Description, description, sizeof description);
+      g_nyx5Log.log("Direct3D 10 - Adapter %d - Description: %s", static_cast<int>(i), description);
+      g_nyx5Log.log("Direct3D 10 - Adapter %d - Dedicated video memory: %dMB", static_cast<int>(i),
+                    static_cast<int>(desc.DedicatedVideoMemory >> 20));
+      g_nyx5Log.log("Direct3D 10 - Adapter %d - vendorId: %.4X, deviceId: %.4X, revision: %.4X",
+                    static_cast<int>(i), desc.VendorId, desc.DeviceId, desc.Revision);
+    }
+    SafeRelease(adapter);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- state setters
+
+bool NYX5_RenderWindow::setViewportD3D10(int x, int y, int w, int h) {
+  if (!device10) return false;
+  D3D10_VIEWPORT viewport = {x, y, static_cast<UINT>(w), static_cast<UINT>(h), 0.0f, 1.0f};
+  device10->RSSetViewports(1, &viewport);
+  return true;
+}
+
+bool NYX5_RenderWindow::enableDepthTestD3D10() {
+  if (!device10 || !depthOn10) return false;
+  device10->OMSetDepthStencilState(depthOn10, 0);
+  return true;
+}
+
+bool NYX5_RenderWindow::disableDepthTestD3D10() {
+  if (!device10 || !depthOff10) return false;
+  device10->OMSetDepthStencilState(depthOff10, 0);
+  return true;
+}
+
+namespace {
+
+bool SetBlend10(ID3D10Device *device, ID3D10BlendState *state) {
+  if (!device || !state) return false;
+  const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  device->OMSetBlendState(state, factor, 0xFFFFFFFFu);
+  return true;
+}
+
+}  // namespace
+
+bool NYX5_RenderWindow::setBlendOffD3D10() {
+  return SetBlend10(device10, blendOff10);
+}
+
+bool NYX5_RenderWindow::setBlendAlphaD3D10() {
+  return SetBlend10(device10, blendAlpha10);
+}
+
+bool NYX5_RenderWindow::setBlendAdditiveD3D10() {
+  return SetBlend10(device10, blendAdditive10);
+}
+
+bool NYX5_RenderWindow::setBlendInvSrcColorD3D10() {
+  return SetBlend10(device10, blendInvSrcColor10);
+}
+
+bool NYX5_RenderWindow::setRasterizerD3D10() {
+  if (!device10 || !rasterizerNoCull10) return false;
+  device10->RSSetState(rasterizerNoCull10);
+  return true;
+}
+
+bool NYX5_RenderWindow::setSamplersD3D10() {
+  if (!device10 || !samplerLinearClamp10) return false;
+  ID3D10SamplerState *samplers[2] = {samplerLinearClamp10, samplerLinearClamp10};
+  device10->PSSetSamplers(0, 2, samplers);
+  return true;
+}
+
+// ---------------------------------------------------------------- present
+
+bool NYX5_RenderWindow::presentD3D10() {
+  if (!swapChain) return false;
+  lastPresentResult = swapChain->Present(0, 0);
+  // DXGI_STATUS_OCCLUDED and other status codes are successes: the run goes
+  // on; a removed or reset device is not.
+  return SUCCEEDED(lastPresentResult);
+}
+
+// ---------------------------------------------------------------- release
+
+void NYX5_RenderWindow::destroyD3D10() {
+  releaseD3D10();
+}
+
+void NYX5_RenderWindow::releaseD3D10() {
+  if (device10) device10->ClearState();
+  SafeRelease(renderTargetView10);
+  SafeRelease(depthStencilView10);
+  SafeRelease(depthOn10);
+  SafeRelease(depthOff10);
+  SafeRelease(blendOff10);
+  SafeRelease(blendAlpha10);
+  SafeRelease(blendAdditive10);
+  SafeRelease(blendInvSrcColor10);
+  SafeRelease(rasterizerNoCull10);
+  SafeRelease(rasterizerCullBack10);
+  SafeRelease(samplerLinearClamp10);
+  SafeRelease(offscreenDepthStencilView10);
+  SafeRelease(offscreenDepth10);
+  SafeRelease(offscreenShaderResourceView10);
+  SafeRelease(offscreenRenderTargetView10);
+  SafeRelease(offscreenColor10);
+  // The swap chain is shared with Direct3D 11; it is this back end's unless
+  // a Direct3D 11 device holds it.
+  if (swapChain && !device11) {
+    swapChain->SetFullscreenState(FALSE, nullptr);
+    SafeRelease(swapChain);
+  }
+  SafeRelease(device10);
+  SafeRelease(factory10);
+}

@@ -1,0 +1,344 @@
+// Direct3D 11 back end of NYX5_RenderWindow. It follows the Direct3D 10 one
+// step by step (same antialiasing table); the demo presents through
+// presentD3D10, which works on the shared swap chain.
+#include <d3d11.h>
+#include <dxgi.h>
+
+#include <cfloat>
+#include <cstring>
+
+#include "nyx5_log.h"
+#include "render_window.h"
+
+namespace {
+
+template <class T>
+void SafeRelease(T *&p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- create
+
+bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *msaaName,
+                                          bool fullscreen, bool offscreenTarget) {
+  dc = GetDC(hwnd);
+  if (FAILED(CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void **>(&factory11)))) {
+    factory11 = nullptr;
+    g_nyx5Log.log("Direct3D 11 - CreateDXGIFactory1() failed.");
+    return false;
+  }
+
+  int count = 1, quality = 0;
+  getMSAAModeD3D10(msaaName, &count, &quality);
+  DXGI_SWAP_CHAIN_DESC sc;
+  std::memset(&sc, 0, sizeof sc);
+  sc.BufferDesc.Width = static_cast<UINT>(w);
+  sc.BufferDesc.Height = static_cast<UINT>(h);
+  sc.BufferDesc.RefreshRate.Numerator = 0;
+  sc.BufferDesc.RefreshRate.Denominator = 1;
+  sc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  sc.SampleDesc.Count = static_cast<UINT>(count);
+  sc.SampleDesc.Quality = static_cast<UINT>(quality);
+  sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  sc.BufferCount = 1;
+  sc.OutputWindow = hwnd;
+  sc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+  if (fullscreen) {
+    sc.Windowed = FALSE;
+    sc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST;
+    sc.BufferDesc.Scaling = DXGI_MODE_SCALING_STRETCHED;
+    sc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+  } else {
+    sc.Windowed = TRUE;
+  }
+  const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+  if (FAILED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
+                                           D3D11_SDK_VERSION, &sc, &swapChain, &device11, nullptr,
+                                           &immediateContext11))) {
+    swapChain = nullptr;
+    device11 = nullptr;
+    immediateContext11 = nullptr;
+    g_nyx5Log.log("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed.");
+    return false;
+  }
+
+  swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
+  ID3D11Texture2D *backBuffer = nullptr;
+  if (FAILED(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
+    g_nyx5Log.log("Direct3D 11 - SwapChain BackBuffer retrieval failed.");
+    return false;
+  }
+  D3D11_TEXTURE2D_DESC backDesc;
+  backBuffer->GetDesc(&backDesc);
+  D3D11_RENDER_TARGET_VIEW_DESC rtv;
+  std::memset(&rtv, 0, sizeof rtv);
+  rtv.Format = backDesc.Format;
+  rtv.ViewDimension = count > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
+  rtv.Texture2D.MipSlice = 0;
+  HRESULT hr = device11->CreateRenderTargetView(backBuffer, &rtv, &renderTargetView11);
+  backBuffer->Release();
+  if (FAILED(hr)) {
+    renderTargetView11 = nullptr;
+    g_nyx5Log.log("Direct3D 11 - CreateRenderTargetView() failed.");
+    return false;
+  }
+
+  D3D11_TEXTURE2D_DESC td;
+  std::memset(&td, 0, sizeof td);
+  td.Width = static_cast<UINT>(w);
+  td.Height = static_cast<UINT>(h);
+  td.MipLevels = 1;
+  td.ArraySize = 1;
+  td.Format = DXGI_FORMAT_D32_FLOAT;
+  td.SampleDesc.Count = static_cast<UINT>(count);
+  td.SampleDesc.Quality = static_cast<UINT>(quality);
+  td.Usage = D3D11_USAGE_DEFAULT;
+  td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  ID3D11Texture2D *depth = nullptr;
+  if (SUCCEEDED(device11->CreateTexture2D(&td, nullptr, &depth))) {
+    D3D11_DEPTH_STENCIL_VIEW_DESC dsv;
+    std::memset(&dsv, 0, sizeof dsv);
+    dsv.Format = td.Format;
+    dsv.ViewDimension = count > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
+    dsv.Texture2D.MipSlice = 0;
+    if (FAILED(device11->CreateDepthStencilView(depth, &dsv, &depthStencilView11))) depthStencilView11 = nullptr;
+    depth->Release();
+  }
+  immediateContext11->OMSetRenderTargets(1, &renderTargetView11, depthStencilView11);
+
+  if (offscreenTarget) {
+    // As on Direct3D 10: single-sampled, full mip chain, the view over the
+    // chain the texture really has, every step checked.
+    D3D11_TEXTURE2D_DESC cd;
+    std::memset(&cd, 0, sizeof cd);
+    cd.Width = static_cast<UINT>(w);
+    cd.Height = static_cast<UINT>(h);
+    cd.MipLevels = 0;
+    cd.ArraySize = 1;
+    cd.Format = backDesc.Format;
+    cd.SampleDesc.Count = 1;
+    cd.Usage = D3D11_USAGE_DEFAULT;
+    cd.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    bool ok = SUCCEEDED(device11->CreateTexture2D(&cd, nullptr, &offscreenColor11));
+    if (ok) {
+      offscreenColor11->GetDesc(&cd);
+      D3D11_RENDER_TARGET_VIEW_DESC orv;
+      std::memset(&orv, 0, sizeof orv);
+      orv.Format = cd.Format;
+      orv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+      orv.Texture2D.MipSlice = 0;
+      ok = SUCCEEDED(device11->CreateRenderTargetView(offscreenColor11, &orv, &offscreenRenderTargetView11));
+    }
+    if (ok) {
+      D3D11_SHADER_RESOURCE_VIEW_DESC srv;
+      std::memset(&srv, 0, sizeof srv);
+      srv.Format = cd.Format;
+      srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+      srv.Texture2D.MostDetailedMip = 0;
+      srv.Texture2D.MipLevels = cd.MipLevels;
+      ok = SUCCEEDED(device11->CreateShaderResourceView(offscreenColor11, &srv, &offscreenShaderResourceView11));
+    }
+    if (ok) {
+      D3D11_TEXTURE2D_DESC dd = td;
+      dd.SampleDesc.Count = 1;
+      dd.SampleDesc.Quality = 0;
+      ok = SUCCEEDED(device11->CreateTexture2D(&dd, nullptr, &offscreenDepth11)) &&
+           SUCCEEDED(device11->CreateDepthStencilView(offscreenDepth11, nullptr, &offscreenDepthStencilView11));
+    }
+    if (!ok) {
+      g_nyx5Log.log("Direct3D 11 - off-screen target creation failed.");
+      SafeRelease(offscreenDepthStencilView11);
+      SafeRelease(offscreenDepth11);
+      SafeRelease(offscreenShaderResourceView11);
+      SafeRelease(offscreenRenderTargetView11);
+      SafeRelease(offscreenColor11);
+    }
+  }
+
+  D3D11_DEPTH_STENCIL_DESC ds;
+  std::memset(&ds, 0, sizeof ds);
+  ds.DepthEnable = TRUE;
+  ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+  ds.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+  ds.StencilEnable = FALSE;
+  device11->CreateDepthStencilState(&ds, &depthOn11);
+  std::memset(&ds, 0, sizeof ds);
+  ds.DepthEnable = FALSE;
+  ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+  device11->CreateDepthStencilState(&ds, &depthOff11);
+
+  D3D11_BLEND_DESC bd;
+  std::memset(&bd, 0, sizeof bd);
+  bd.AlphaToCoverageEnable = FALSE;
+  bd.IndependentBlendEnable = FALSE;
+  D3D11_RENDER_TARGET_BLEND_DESC &target = bd.RenderTarget[0];
+  target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+  target.SrcBlend = D3D11_BLEND_ONE;
+  target.DestBlend = D3D11_BLEND_ZERO;
+  target.BlendOp = D3D11_BLEND_OP_ADD;
+  target.SrcBlendAlpha = D3D11_BLEND_ONE;
+  target.DestBlendAlpha = D3D11_BLEND_ZERO;
+  target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+  device11->CreateBlendState(&bd, &blendOff11);
+  target.BlendEnable = TRUE;
+  target.SrcBlend = D3D11_BLEND_SRC_ALPHA;
+  target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+  device11->CreateBlendState(&bd, &blendAlpha11);
+  target.SrcBlend = D3D11_BLEND_ONE;
+  target.DestBlend = D3D11_BLEND_ONE;
+  device11->CreateBlendState(&bd, &blendAdditive11);
+  target.SrcBlend = D3D11_BLEND_INV_SRC_COLOR;
+  target.DestBlend = D3D11_BLEND_ONE;
+  device11->CreateBlendState(&bd, &blendInvSrcColor11);
+
+  D3D11_RASTERIZER_DESC rs;
+  std::memset(&rs, 0, sizeof rs);
+  rs.FillMode = D3D11_FILL_SOLID;
+  rs.CullMode = D3D11_CULL_NONE;
+  rs.FrontCounterClockwise = TRUE;
+  rs.DepthClipEnable = TRUE;
+  rs.ScissorEnable = FALSE;
+  rs.MultisampleEnable = FALSE;
+  rs.AntialiasedLineEnable = FALSE;
+  device11->CreateRasterizerState(&rs, &rasterizerNoCull11);
+  rs.CullMode = D3D11_CULL_BACK;
+  device11->CreateRasterizerState(&rs, &rasterizerCullBack11);
+  rs.FillMode = D3D11_FILL_WIREFRAME;
+  rs.CullMode = D3D11_CULL_NONE;
+  rs.AntialiasedLineEnable = TRUE;
+  device11->CreateRasterizerState(&rs, &rasterizerWireframe11);
+
+  D3D11_SAMPLER_DESC sd;
+  std::memset(&sd, 0, sizeof sd);
+  sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+  sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  sd.MipLODBias = 0.0f;
+  sd.ComparisonFunc = D3D11_COMPARISON_NEVER;
+  sd.MinLOD = 0.0f;
+  sd.MaxLOD = FLT_MAX;
+  device11->CreateSamplerState(&sd, &samplerLinearClamp11);
+  return true;
+}
+
+bool NYX5_RenderWindow::createD3D11(HWND hwnd, int w, int h, const char *msaaName, bool fullscreen,
+                                    bool offscreenTarget) {
+  if (!createDeviceD3D11(hwnd, w, h, msaaName, fullscreen, offscreenTarget)) return false;
+  setViewportD3D11(0, 0, w, h);
+  return true;
+}
+
+bool NYX5_RenderWindow::listAdaptersD3D11() {
+  if (!factory11) return false;
+  IDXGIAdapter1 *adapter = nullptr;
+  for (UINT i = 0; factory11->EnumAdapters1(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+    DXGI_ADAPTER_DESC1 desc;
+    if (adapter && SUCCEEDED(adapter->GetDesc1(&desc))) {
+      char description[128];
+      narrowAdapterText(desc.Description, description, sizeof description);
+      g_nyx5Log.log("Direct3D 11 - Adapter %d - Description: %s", static_cast<int>(i), description);
+      g_nyx5Log.log("Direct3D 11 - Adapter %d - Dedicated video memory: %dMB", static_cast<int>(i),
+                    static_cast<int>(desc.DedicatedVideoMemory >> 20));
+      g_nyx5Log.log("Direct3D 11 - Adapter %d - vendorId: %.4X, deviceId: %.4X, revision: %.4X",
+                    static_cast<int>(i), desc.VendorId, desc.DeviceId, desc.Revision);
+    }
+    SafeRelease(adapter);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- state setters
+
+bool NYX5_RenderWindow::setViewportD3D11(int x, int y, int w, int h) {
+  if (!immediateContext11) return false;
+  D3D11_VIEWPORT viewport = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                             static_cast<float>(h), 0.0f, 1.0f};
+  immediateContext11->RSSetViewports(1, &viewport);
+  return true;
+}
+
+bool NYX5_RenderWindow::enableDepthTestD3D11() {
+  if (!immediateContext11 || !depthOn11) return false;
+  immediateContext11->OMSetDepthStencilState(depthOn11, 0);
+  return true;
+}
+
+bool NYX5_RenderWindow::disableDepthTestD3D11() {
+  if (!immediateContext11 || !depthOff11) return false;
+  immediateContext11->OMSetDepthStencilState(depthOff11, 0);
+  return true;
+}
+
+namespace {
+
+bool SetBlend11(ID3D11DeviceContext *context, ID3D11BlendState *state) {
+  if (!context || !state) return false;
+  const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  context->OMSetBlendState(state, factor, 0xFFFFFFFFu);
+  return true;
+}
+
+}  // namespace
+
+bool NYX5_RenderWindow::setBlendOffD3D11() {
+  return SetBlend11(immediateContext11, blendOff11);
+}
+
+bool NYX5_RenderWindow::setBlendAlphaD3D11() {
+  return SetBlend11(immediateContext11, blendAlpha11);
+}
+
+bool NYX5_RenderWindow::setBlendAdditiveD3D11() {
+  return SetBlend11(immediateContext11, blendAdditive11);
+}
+
+bool NYX5_RenderWindow::setBlendInvSrcColorD3D11() {
+  return SetBlend11(immediateContext11, blendInvSrcColor11);
+}
+
+bool NYX5_RenderWindow::setRasterizerD3D11() {
+  if (!immediateContext11 || !rasterizerNoCull11) return false;
+  immediateContext11->RSSetState(rasterizerNoCull11);
+  return true;
+}
+
+// ---------------------------------------------------------------- present
+// Direct3D 11 presents through presentD3D10 (the shared swap chain).
+
+// ---------------------------------------------------------------- release
+
+void NYX5_RenderWindow::destroyD3D11() {
+  releaseD3D11();
+}
+
+void NYX5_RenderWindow::releaseD3D11() {
+  if (immediateContext11) immediateContext11->ClearState();
+  SafeRelease(renderTargetView11);
+  SafeRelease(depthStencilView11);
+  SafeRelease(depthOn11);
+  SafeRelease(depthOff11);
+  SafeRelease(blendOff11);
+  SafeRelease(blendAlpha11);
+  SafeRelease(blendAdditive11);
+  SafeRelease(blendInvSrcColor11);
+  SafeRelease(rasterizerNoCull11);
+  SafeRelease(rasterizerCullBack11);
+  SafeRelease(rasterizerWireframe11);
+  SafeRelease(samplerLinearClamp11);
+  SafeRelease(offscreenDepthStencilView11);
+  SafeRelease(offscreenDepth11);
+  SafeRelease(offscreenShaderResourceView11);
+  SafeRelease(offscreenRenderTargetView11);
+  SafeRelease(offscreenColor11);
+  if (swapChain && !device10) {
+    swapChain->SetFullscreenState(FALSE, nullptr);
+    SafeRelease(swapChain);
+  }
+  SafeRelease(immediateContext11);
+  SafeRelease(device11);
+  SafeRelease(factory11);
+}

@@ -1,0 +1,362 @@
+// The Direct3D 9, 10 and 11 back ends of NYX5_RenderWindow on Wine's devices.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "d3d_test_support.h"
+
+namespace {
+
+using d3dtest::D3DWindow;
+
+struct MsaaRow {
+  const char *name;
+  int first, second;  // D3D9: type, quality; D3D10/11: count, quality
+};
+
+TEST(RenderWindowD3D, MsaaTableDirect3D9) {
+  const MsaaRow rows[] = {
+      {"Off", 0, 0},       {"2X MSAA", 2, 0},   {"4X MSAA", 4, 0},
+      {"8X CSAA", 4, 2},   {"16X CSAA", 4, 4},  {"8XQ (Quality) CSAA", 8, 0},
+      {"16XQ (Quality) CSAA", 8, 2},
+      {"8X MSAA", 0, 0},   // not in the Direct3D 9 table
+      {"32X CSAA", 0, 0},  {"32XQ (Quality) CSAA", 0, 0},
+      {nullptr, 0, 0},     {"4x msaa", 0, 0},  // names compare exactly
+  };
+  for (const MsaaRow &row : rows) {
+    int type = -1, quality = -1;
+    NYX5_RenderWindow::getMSAAModeD3D9(row.name, &type, &quality);
+    EXPECT_EQ(type, row.first) << (row.name ? row.name : "(null)");
+    EXPECT_EQ(quality, row.second) << (row.name ? row.name : "(null)");
+  }
+}
+
+TEST(RenderWindowD3D, MsaaTableDirect3D10And11) {
+  const MsaaRow rows[] = {
+      {"Off", 1, 0},         {"2X MSAA", 2, 0},       {"4X MSAA", 4, 0},
+      {"8X CSAA", 4, 8},     {"16X CSAA", 4, 16},     {"32X CSAA", 4, 32},
+      {"8X MSAA", 8, 0},     {"8XQ (Quality) CSAA", 8, 8},
+      {"16XQ (Quality) CSAA", 8, 16}, {"32XQ (Quality) CSAA", 8, 32},
+      {nullptr, 1, 0},       {"Bogus", 1, 0},
+  };
+  for (const MsaaRow &row : rows) {
+    int count = -1, quality = -1;
+    NYX5_RenderWindow::getMSAAModeD3D10(row.name, &count, &quality);
+    EXPECT_EQ(count, row.first) << (row.name ? row.name : "(null)");
+    EXPECT_EQ(quality, row.second) << (row.name ? row.name : "(null)");
+  }
+}
+
+TEST(RenderWindowD3D, AdapterTextIsCutBetweenCharacters) {
+  const struct {
+    const wchar_t *text;
+    size_t size;
+    const char *expected;
+  } rows[] = {
+      {L"Mesa llvmpipe", 128, "Mesa llvmpipe"},
+      {L"abcdef", 4, "abc"},
+      {L"ab\u00e9", 5, "ab\xc3\xa9"},   // two-byte character fits exactly
+      {L"abc\u00e9", 5, "abc"},         // and is left out when it would not
+      {L"a\U0001F600b", 6, "a\xf0\x9f\x98\x80"},  // surrogate pair as one character
+      {L"a\U0001F600b", 5, "a"},
+      {L"", 8, ""},
+      {nullptr, 8, ""},
+  };
+  for (const auto &row : rows) {
+    char out[16];
+    std::memset(out, 'x', sizeof out);
+    NYX5_RenderWindow::narrowAdapterText(row.text, out, row.size);
+    EXPECT_STREQ(out, row.expected);
+  }
+}
+
+// One row per antialiasing name and API: whether this machine (1 or 4
+// samples, quality 0) creates a device for it.
+struct CreateRow {
+  int api;
+  const char *name;
+  bool created;
+};
+
+std::string RowName(const ::testing::TestParamInfo<CreateRow> &info) {
+  std::string name = std::string(d3dtest::ApiName(info.param.api)) + "_";
+  const char *msaa = info.param.name ? info.param.name : "null";
+  for (const char *p = msaa; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+class RenderWindowMsaaCreate : public ::testing::TestWithParam<CreateRow> {};
+
+TEST_P(RenderWindowMsaaCreate, DeviceExactlyForNoneOrFourSamples) {
+  const CreateRow &row = GetParam();
+  gltest::LogCapture log;
+  D3DWindow w(row.api, 32, 32, row.name);
+  EXPECT_EQ(w.ok(), row.created);
+  EXPECT_EQ(w.window().isCreated(), row.created);
+  if (!row.created) {
+    NYX5_RenderWindow &rw = w.window();
+    if (row.api == 10) {
+      EXPECT_TRUE(log.contains("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed."));
+      EXPECT_NE(rw.factory10, nullptr);  // made before the device failed
+    } else if (row.api == 11) {
+      EXPECT_TRUE(log.contains("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed."));
+      EXPECT_NE(rw.factory11, nullptr);
+    } else {
+      EXPECT_NE(rw.d3d9, nullptr);
+    }
+    rw.destroy();  // frees what was made, though no device exists
+    EXPECT_EQ(rw.factory10, nullptr);
+    EXPECT_EQ(rw.factory11, nullptr);
+    EXPECT_EQ(rw.d3d9, nullptr);
+    return;
+  }
+  int expectedSamples = row.name && std::strcmp(row.name, "4X MSAA") == 0 ? 4 : 1;
+  NYX5_RenderWindow &rw = w.window();
+  if (row.api == 9) {
+    DWORD antialias = 7;
+    rw.device9->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &antialias);
+    EXPECT_EQ(antialias, expectedSamples > 1 ? TRUE : FALSE);
+  } else if (row.api == 10) {
+    DXGI_SWAP_CHAIN_DESC desc;
+    rw.swapChain->GetDesc(&desc);
+    EXPECT_EQ(desc.SampleDesc.Count, static_cast<UINT>(expectedSamples));
+  } else {
+    D3D11_RENDER_TARGET_VIEW_DESC desc;
+    rw.renderTargetView11->GetDesc(&desc);
+    EXPECT_EQ(desc.ViewDimension,
+              expectedSamples > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D);
+  }
+  EXPECT_TRUE(rw.api == 9 ? rw.presentD3D9() : rw.presentD3D10());
+  EXPECT_EQ(rw.getLastPresentResult(), S_OK);
+}
+
+const CreateRow kCreateRows[] = {
+    {9, "Off", true},
+    {9, "4X MSAA", true},
+    {9, "8X MSAA", true},  // no multisampling on Direct3D 9
+    {9, "32X CSAA", true},
+    {9, "32XQ (Quality) CSAA", true},
+    {9, nullptr, true},
+    {9, "Bogus", true},
+    {9, "2X MSAA", false},
+    {9, "8X CSAA", false},
+    {9, "16X CSAA", false},
+    {9, "8XQ (Quality) CSAA", false},
+    {9, "16XQ (Quality) CSAA", false},
+    {10, "Off", true},
+    {10, "4X MSAA", true},
+    {10, nullptr, true},
+    {10, "Bogus", true},
+    {10, "2X MSAA", false},
+    {10, "8X CSAA", false},
+    {10, "32X CSAA", false},
+    {10, "8X MSAA", false},
+    {10, "16XQ (Quality) CSAA", false},
+    {11, "Off", true},
+    {11, "4X MSAA", true},
+    {11, nullptr, true},
+    {11, "Bogus", true},
+    {11, "2X MSAA", false},
+    {11, "16X CSAA", false},
+    {11, "8X MSAA", false},
+    {11, "32XQ (Quality) CSAA", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, RenderWindowMsaaCreate, ::testing::ValuesIn(kCreateRows), RowName);
+
+TEST(RenderWindowD3D, SettersBeforeCreateReturnFalse) {
+  NYX5_RenderWindow rw;
+  typedef bool (NYX5_RenderWindow::*Setter)();
+  const Setter setters[] = {
+      &NYX5_RenderWindow::presentD3D9,           &NYX5_RenderWindow::presentD3D10,
+      &NYX5_RenderWindow::enableDepthTestD3D10,  &NYX5_RenderWindow::disableDepthTestD3D10,
+      &NYX5_RenderWindow::setBlendOffD3D10,      &NYX5_RenderWindow::setBlendAlphaD3D10,
+      &NYX5_RenderWindow::setBlendAdditiveD3D10, &NYX5_RenderWindow::setBlendInvSrcColorD3D10,
+      &NYX5_RenderWindow::setRasterizerD3D10,    &NYX5_RenderWindow::setSamplersD3D10,
+      &NYX5_RenderWindow::listAdaptersD3D10,     &NYX5_RenderWindow::enableDepthTestD3D11,
+      &NYX5_RenderWindow::disableDepthTestD3D11, &NYX5_RenderWindow::setBlendOffD3D11,
+      &NYX5_RenderWindow::setBlendAlphaD3D11,    &NYX5_RenderWindow::setBlendAdditiveD3D11,
+      &NYX5_RenderWindow::setBlendInvSrcColorD3D11, &NYX5_RenderWindow::setRasterizerD3D11,
+      &NYX5_RenderWindow::listAdaptersD3D11,
+  };
+  for (size_t i = 0; i < sizeof setters / sizeof setters[0]; ++i)
+    EXPECT_FALSE((rw.*setters[i])()) << "setter " << i;
+  EXPECT_FALSE(rw.setViewportD3D9(0, 0, 8, 8));
+  EXPECT_FALSE(rw.setViewportD3D10(0, 0, 8, 8));
+  EXPECT_FALSE(rw.setViewportD3D11(0, 0, 8, 8));
+  rw.destroy();  // releases of back ends never made do no harm
+  EXPECT_EQ(rw.device10, nullptr);
+}
+
+class RenderWindowPerApi : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderWindowPerApi, ReleaseThenCreateAgain) {
+  const int api = GetParam();
+  HWND hwnd = gltest::CreateTestWindow(32, 32);
+  NYX5_RenderWindow rw;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true)) << "round " << round;
+    EXPECT_EQ(rw.window, hwnd);
+    EXPECT_EQ(rw.getApi(), api);
+    rw.destroy();
+    EXPECT_FALSE(rw.isCreated());
+    EXPECT_EQ(rw.device9, nullptr);
+    EXPECT_EQ(rw.d3d9, nullptr);
+    EXPECT_EQ(rw.device10, nullptr);
+    EXPECT_EQ(rw.factory10, nullptr);
+    EXPECT_EQ(rw.device11, nullptr);
+    EXPECT_EQ(rw.immediateContext11, nullptr);
+    EXPECT_EQ(rw.factory11, nullptr);
+    EXPECT_EQ(rw.swapChain, nullptr);
+    EXPECT_EQ(rw.offscreenColor10, nullptr);
+    EXPECT_EQ(rw.offscreenColor11, nullptr);
+  }
+  DestroyWindow(hwnd);
+}
+
+TEST_P(RenderWindowPerApi, StateSettersWorkOnACreatedWindow) {
+  const int api = GetParam();
+  D3DWindow w(api, 32, 32);
+  ASSERT_TRUE(w.ok());
+  NYX5_RenderWindow &rw = w.window();
+  if (api == 9) {
+    EXPECT_TRUE(rw.setViewportD3D9(1, 2, 10, 20));
+    D3DVIEWPORT9 vp;
+    rw.device9->GetViewport(&vp);
+    EXPECT_EQ(vp.X, 1u);
+    EXPECT_EQ(vp.Height, 20u);
+    // createD3D9 cleared to opaque red.
+    d3dx::Image image;
+    ASSERT_TRUE(w.read(&image));
+    EXPECT_TRUE(d3dtest::PixelNear(image, 5, 5, 255, 0, 0));
+    return;
+  }
+  const bool ten = api == 10;
+  EXPECT_TRUE(ten ? rw.enableDepthTestD3D10() : rw.enableDepthTestD3D11());
+  EXPECT_TRUE(ten ? rw.disableDepthTestD3D10() : rw.disableDepthTestD3D11());
+  EXPECT_TRUE(ten ? rw.setBlendAlphaD3D10() : rw.setBlendAlphaD3D11());
+  EXPECT_TRUE(ten ? rw.setBlendAdditiveD3D10() : rw.setBlendAdditiveD3D11());
+  EXPECT_TRUE(ten ? rw.setBlendInvSrcColorD3D10() : rw.setBlendInvSrcColorD3D11());
+  EXPECT_TRUE(ten ? rw.setBlendOffD3D10() : rw.setBlendOffD3D11());
+  EXPECT_TRUE(ten ? rw.setRasterizerD3D10() : rw.setRasterizerD3D11());
+  EXPECT_TRUE(ten ? rw.setViewportD3D10(0, 0, 16, 8) : rw.setViewportD3D11(0, 0, 16, 8));
+  if (ten) {
+    EXPECT_TRUE(rw.setSamplersD3D10());
+    ID3D10SamplerState *bound[2] = {};
+    rw.device10->PSGetSamplers(0, 2, bound);
+    EXPECT_EQ(bound[0], rw.samplerLinearClamp10);
+    EXPECT_EQ(bound[1], rw.samplerLinearClamp10);
+    for (ID3D10SamplerState *s : bound)
+      if (s) s->Release();
+  } else {
+    EXPECT_NE(rw.rasterizerWireframe11, nullptr);
+    EXPECT_NE(rw.rasterizerCullBack11, nullptr);
+    EXPECT_NE(rw.samplerLinearClamp11, nullptr);
+  }
+  gltest::LogCapture log;
+  EXPECT_TRUE(ten ? rw.listAdaptersD3D10() : rw.listAdaptersD3D11());
+  const std::string prefix = ten ? "Direct3D 10 - Adapter 0 - " : "Direct3D 11 - Adapter 0 - ";
+  EXPECT_TRUE(log.contains(prefix + "Description: "));
+  EXPECT_TRUE(log.contains(prefix + "Dedicated video memory: "));
+  EXPECT_TRUE(log.contains(prefix + "vendorId: "));
+}
+
+// Replaces one entry of a COM object's function table for the life of the
+// patch: Wine's devices do not lose themselves on demand, so a failing
+// Present is put in by hand.
+class VtablePatch {
+public:
+  VtablePatch(void *object, int index, void *function) : object_(static_cast<void ***>(object)) {
+    original_ = *object_;
+    for (int i = 0; i < kEntries; ++i) table_[i] = original_[i];
+    table_[index] = function;
+    *object_ = table_;
+  }
+  ~VtablePatch() { *object_ = original_; }
+
+private:
+  static const int kEntries = 120;  // more than either interface has
+  void ***object_;
+  void **original_;
+  void *table_[kEntries];
+};
+
+HRESULT STDMETHODCALLTYPE LostPresent9(IDirect3DDevice9 *, const RECT *, const RECT *, HWND, const RGNDATA *) {
+  return D3DERR_DEVICELOST;
+}
+
+HRESULT STDMETHODCALLTYPE RemovedPresent(IDXGISwapChain *, UINT, UINT) {
+  return DXGI_ERROR_DEVICE_REMOVED;
+}
+
+TEST_P(RenderWindowPerApi, FailedPresentIsReported) {
+  const int api = GetParam();
+  D3DWindow w(api, 32, 32);
+  ASSERT_TRUE(w.ok());
+  NYX5_RenderWindow &rw = w.window();
+  // Present is entry 17 of IDirect3DDevice9 and entry 8 of IDXGISwapChain.
+  if (api == 9) {
+    VtablePatch patch(rw.device9, 17, reinterpret_cast<void *>(&LostPresent9));
+    EXPECT_FALSE(rw.presentD3D9());
+    EXPECT_EQ(rw.getLastPresentResult(), D3DERR_DEVICELOST);
+  } else {
+    VtablePatch patch(rw.swapChain, 8, reinterpret_cast<void *>(&RemovedPresent));
+    EXPECT_FALSE(rw.presentD3D10());
+    EXPECT_EQ(rw.getLastPresentResult(), DXGI_ERROR_DEVICE_REMOVED);
+  }
+  EXPECT_TRUE(api == 9 ? rw.presentD3D9() : rw.presentD3D10());
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, RenderWindowPerApi, ::testing::Values(9, 10, 11),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return std::string(d3dtest::ApiName(info.param));
+                         });
+
+class RenderWindowOffscreen : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderWindowOffscreen, ExistsEvenInATinyWindowWithItsRealMipCount) {
+  // A 16 x 16 texture has 5 mip levels; a view asking for 6 would fail.
+  const int api = GetParam();
+  D3DWindow w(api, 16, 16, "Off", true);
+  ASSERT_TRUE(w.ok());
+  NYX5_RenderWindow &rw = w.window();
+  if (api == 10) {
+    ASSERT_NE(rw.offscreenColor10, nullptr);
+    ASSERT_NE(rw.offscreenRenderTargetView10, nullptr);
+    ASSERT_NE(rw.offscreenShaderResourceView10, nullptr);
+    ASSERT_NE(rw.offscreenDepth10, nullptr);
+    ASSERT_NE(rw.offscreenDepthStencilView10, nullptr);
+    D3D10_SHADER_RESOURCE_VIEW_DESC desc;
+    rw.offscreenShaderResourceView10->GetDesc(&desc);
+    EXPECT_EQ(desc.Texture2D.MipLevels, 5u);
+  } else {
+    ASSERT_NE(rw.offscreenColor11, nullptr);
+    ASSERT_NE(rw.offscreenRenderTargetView11, nullptr);
+    ASSERT_NE(rw.offscreenShaderResourceView11, nullptr);
+    ASSERT_NE(rw.offscreenDepth11, nullptr);
+    ASSERT_NE(rw.offscreenDepthStencilView11, nullptr);
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+    rw.offscreenShaderResourceView11->GetDesc(&desc);
+    EXPECT_EQ(desc.Texture2D.MipLevels, 5u);
+  }
+  // Multisampled main targets keep a single-sampled off-screen target.
+  D3DWindow ms(api, 16, 16, "4X MSAA", true);
+  ASSERT_TRUE(ms.ok());
+  D3D10_TEXTURE2D_DESC desc10;
+  D3D11_TEXTURE2D_DESC desc11;
+  if (api == 10) {
+    ms.window().offscreenColor10->GetDesc(&desc10);
+    EXPECT_EQ(desc10.SampleDesc.Count, 1u);
+  } else {
+    ms.window().offscreenColor11->GetDesc(&desc11);
+    EXPECT_EQ(desc11.SampleDesc.Count, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, RenderWindowOffscreen, ::testing::Values(10, 11),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return std::string(d3dtest::ApiName(info.param));
+                         });
+
+}  // namespace
