@@ -55,7 +55,10 @@ std::string FormatScoreRow(const char *testName, const SystemInfo &system,
 
 bool ShouldAppendScoreRow(const StartupOptions &options, const RunParameters &params,
                           const RunResults &results) {
-  return params.runMode == kRunModeBenchmark && options.log_score && results.benchmarkCompleted;
+  // benchmarkDone stays set when the result dialog was not shown (score
+  // display off); the dialog records the completion before clearing it.
+  const bool completed = results.benchmarkCompleted || results.benchmarkDone;
+  return params.runMode == kRunModeBenchmark && options.log_score && completed;
 }
 
 bool AppendScoreRow(const char *path, const std::string &row) {

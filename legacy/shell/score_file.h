@@ -25,7 +25,8 @@ std::string FormatScoreRow(const char *testName, const SystemInfo &system,
                            const RunParameters &params, const RunResults &results);
 
 // True when the exit should append a row: a benchmark run (run mode 1) with
-// score logging on that completed a benchmark.
+// score logging on that completed a benchmark (RunResults::benchmarkDone or
+// benchmarkCompleted set).
 bool ShouldAppendScoreRow(const StartupOptions &options, const RunParameters &params,
                           const RunResults &results);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -185,6 +188,62 @@ TEST_F(TableFixture, RunSensorsGiveTheScoreColumns) {
   RecordRunSensorsAtStart(none, empty);
   RecordRunSensorsAtEnd(none, empty);
   EXPECT_EQ(none.gpuTempEnd, 0.0f);
+}
+
+// A stand-in for the launcher: the GPU labels and bars by their ids.
+struct BarsWindow {
+  HWND window = nullptr;
+  BarsWindow() {
+    window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    for (int id : {1145, 1147, 1149, 1151, 1156, 1158})
+      CreateWindowA(PROGRESS_CLASSA, "", WS_CHILD, 0, 0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                    nullptr, nullptr);
+    for (int id : {1146, 1148, 1150, 1152, 1153, 1154, 1157, 1159})
+      CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                    nullptr, nullptr);
+  }
+  ~BarsWindow() { DestroyWindow(window); }
+  std::string Text(int id) const {
+    char text[128];
+    GetDlgItemTextA(window, id, text, sizeof text);
+    return text;
+  }
+  int Position(int id) const { return static_cast<int>(SendDlgItemMessageA(window, id, PBM_GETPOS, 0, 0)); }
+};
+
+TEST_F(TableFixture, LauncherBarsShowTheTableAndNAForMissingGpus) {
+  BarsWindow bars;
+  ASSERT_NE(bars.window, nullptr);
+  EXPECT_FALSE(ShowGpuNames(bars.window, app));
+  EXPECT_FALSE(UpdateSensorBars(bars.window, app));
+  EXPECT_EQ(bars.Text(1153), "GPU 1: N/A");
+  EXPECT_EQ(bars.Text(1154), "GPU 2: N/A");
+  for (int label : {1146, 1148, 1150, 1152})
+    EXPECT_EQ(bars.Text(label), "N/A") << label;
+  for (int bar : {1145, 1147, 1149, 1151})
+    EXPECT_EQ(bars.Position(bar), 0) << bar;
+  EXPECT_FALSE(UpdateSensorBars(nullptr, app));
+
+  FakeGpu boost = Nvidia("Sim GTX 680", 1);
+  boost.base = 1006;
+  boost.boost = 1058;
+  boost.powerTarget = 100;
+  boost.powerPercent = 87.9f;
+  boost.temperature = 61.5f;
+  boost.load = 99.9f;
+  probe.gpus = {boost};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  EXPECT_TRUE(ShowGpuNames(bars.window, app));
+  EXPECT_TRUE(UpdateSensorBars(bars.window, app));
+  EXPECT_EQ(bars.Text(1153), "GPU 1: Sim GTX 680");
+  EXPECT_EQ(bars.Text(1154), "GPU 2: N/A");
+  EXPECT_EQ(bars.Text(1146), "61\xB0" "C");
+  EXPECT_EQ(bars.Text(1148), "99%");
+  EXPECT_EQ(bars.Text(1157), "87 % TDP");
+  EXPECT_EQ(bars.Position(1145), 61);
+  EXPECT_EQ(bars.Position(1147), 99);
+  EXPECT_EQ(bars.Position(1156), 87);
+  EXPECT_EQ(bars.Text(1150), "N/A");
 }
 
 TEST(BoardModels, VexaTableHas21Names) {

@@ -76,13 +76,14 @@ TEST(ScoreFile, RowOnlyForACompletedBenchmarkWithLoggingOn) {
   struct Case {
     int runMode;
     OptionFlag logScore;
-    int completed;
+    int done, completed;
     bool expected;
   } cases[] = {
-      {1, 1, 1, true},
-      {1, 1, 0, false},  // nothing finished: no row
-      {2, 1, 1, false},  // stability run (launcher shown)
-      {1, 0, 1, false},
+      {1, 1, 0, 1, true},   // the result dialog was shown
+      {1, 1, 1, 0, true},   // score display off: the dialog left the flag
+      {1, 1, 0, 0, false},  // nothing finished: no row
+      {2, 1, 0, 1, false},  // stability run (launcher shown)
+      {1, 0, 1, 1, false},
   };
   for (const Case &c : cases) {
     StartupOptions options;
@@ -90,9 +91,10 @@ TEST(ScoreFile, RowOnlyForACompletedBenchmarkWithLoggingOn) {
     RunParameters params;
     params.runMode = c.runMode;
     RunResults results;
+    results.benchmarkDone = c.done;
     results.benchmarkCompleted = c.completed;
     EXPECT_EQ(ShouldAppendScoreRow(options, params, results), c.expected)
-        << c.runMode << " " << int(c.logScore) << " " << c.completed;
+        << c.runMode << " " << int(c.logScore) << " " << c.done << " " << c.completed;
   }
 }
 

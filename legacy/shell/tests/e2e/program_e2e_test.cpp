@@ -191,18 +191,32 @@ TEST(ScriptedProgram, GpuLibraryFailuresEndWithTheirTexts) {
   EXPECT_TRUE(run.LogHas(">> Graphics drivers detection failed. Bye!\r\n")) << run.Log();
 }
 
+// The scripted program, and the real one when its GPU library starts here.
+std::vector<const char *> ProgramsPastTheGpuLibrary() {
+  std::vector<const char *> programs = {kScripted};
+  if (GpuProbeFacadeAvailable())
+    programs.push_back("VexaEmberon.exe");
+  return programs;
+}
+
 TEST(ScriptedProgram, MissingDataLibraryIsFatal) {
-  ProgramRun run(kScripted, false);
-  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
-  EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata library.\r\n")) << run.Log();
-  EXPECT_FALSE(run.LogHas("Detecting GPUs"));
+  for (const char *program : ProgramsPastTheGpuLibrary()) {
+    SCOPED_TRACE(program);
+    ProgramRun run(program, false);
+    EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+    EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata library.\r\n")) << run.Log();
+    EXPECT_FALSE(run.LogHas("Detecting GPUs"));
+  }
 }
 
 TEST(ScriptedProgram, MissingDataLibraryExportIsFatal) {
-  ProgramRun run(kScripted, false);
-  ASSERT_TRUE(run.Copy("testdlls\\emdata_partial.dll", "emdata.dll"));
-  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
-  EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata pointers.\r\n")) << run.Log();
+  for (const char *program : ProgramsPastTheGpuLibrary()) {
+    SCOPED_TRACE(program);
+    ProgramRun run(program, false);
+    ASSERT_TRUE(run.Copy("testdlls\\emdata_partial.dll", "emdata.dll"));
+    EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
+    EXPECT_TRUE(run.LogHas(">> FATAL ERROR: unable to load emdata pointers.\r\n")) << run.Log();
+  }
 }
 
 TEST(ScriptedProgram, GpusAreDetectedAndTheMonitorThreadEndsInTime) {
