@@ -159,7 +159,10 @@ INT_PTR CALLBACK ResultDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM l
   switch (message) {
     case WM_INITDIALOG:
       InitResultDialog(dialog);
-      return TRUE;
+      // The focus on "Close" rather than on the score line, which would be
+      // shown selected.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK:
