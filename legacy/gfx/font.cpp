@@ -20,6 +20,9 @@ void cFont::setViewport(int x, int y, int width, int height) {
 
 void cFont::release() {
   releaseOpenGL();
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
   if (gdiFont) {
     DeleteObject(gdiFont);
     gdiFont = nullptr;

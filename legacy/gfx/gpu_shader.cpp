@@ -13,6 +13,9 @@ cGpuShader::~cGpuShader() {
 
 void cGpuShader::release() {
   releaseOpenGL();
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
   std::free(errorLog);
   errorLog = nullptr;
   for (char *&source : stageSources) {

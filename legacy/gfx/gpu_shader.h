@@ -12,6 +12,21 @@
 
 #include "nyx5_gl.h"
 
+// ---------------------------------------------------------------- Direct3D types
+struct IDirect3DDevice9;
+struct IDirect3DVertexDeclaration9;
+struct ID3D10Device;
+struct ID3D11Device;
+struct ID3D11VertexShader;
+struct ID3D11PixelShader;
+struct ID3D11InputLayout;
+struct D3D11_INPUT_ELEMENT_DESC;
+namespace d3dx {
+class Effect9;
+class Effect10;
+}
+// ---------------------------------------------------------------- end of Direct3D types
+
 class cGpuShader {
 public:
   // GLSL stages of loadShaderStageFromMemory.
@@ -76,7 +91,53 @@ public:
   GLuint getProgramId() const { return m_program_id; }
   bool isLinked() const { return linked; }
 
-  // The Direct3D 9, 10 and 11 members follow here with their back ends.
+  // ================================================================ Direct3D
+  // gpu_shader_d3d9.cpp, _d3d10.cpp, _d3d11.cpp. The devices are the
+  // caller's (not owned); the effects, shaders and layout are this object's.
+  // Effect texts follow platform/d3dx/README.md (Wine has no D3DX effect
+  // compiler here).
+
+  // Direct3D 9: an effect of assembly shader pairs (d3dx::Effect9). False
+  // without a device or when the text fails (the message in getErrorLog()).
+  void setDeviceD3D9(IDirect3DDevice9 *device) { device9 = device; }
+  bool createShaderFromMemoryEffectD3D9(const char *source, int size);
+  // Releases effect9 and vertexDeclaration9 (which the Direct3D 9 demo makes).
+  void releaseD3D9();
+
+  // Direct3D 10: an HLSL effect with technique10 blocks (d3dx::Effect10).
+  // False without a device or when the text fails (message in
+  // getErrorLog(), no log line).
+  void setDeviceD3D10(ID3D10Device *device) { device10 = device; }
+  bool createShaderFromMemoryEffectD3D10(const char *source, int size);
+  void releaseD3D10();
+
+  // Direct3D 11: the vertex shader of entryPoint ("vs_5_0") and its input
+  // layout (the given elements, or POSITION, NORMAL, TEXCOORD of the 32-byte
+  // mesh vertex when layout is null). False without a device, on a compile
+  // error (text in getErrorLog()), or when the device refuses the shader or
+  // the layout ("Direct3D 11 - Vertex shader creation failed.", "Direct3D 11
+  // - Input layout creation failed."); nothing is kept on false.
+  void setDeviceD3D11(ID3D11Device *device) { device11 = device; }
+  bool createVertexShaderFromMemoryD3D11(const char *source, int size, const char *entryPoint,
+                                         const D3D11_INPUT_ELEMENT_DESC *layout, int layoutCount);
+  // The pixel shader of entryPoint ("ps_5_0"); false as above.
+  bool createPixelShaderFromMemoryD3D11(const char *source, int size, const char *entryPoint);
+  ID3D11InputLayout *getInputLayoutD3D11() const { return inputLayout11; }
+  // Sets the two shaders that exist on the immediate context (nothing
+  // without a device). The caller sets the input layout.
+  void bindD3D11();
+  void releaseD3D11();
+
+  IDirect3DDevice9 *device9 = nullptr;
+  IDirect3DVertexDeclaration9 *vertexDeclaration9 = nullptr;
+  d3dx::Effect9 *effect9 = nullptr;
+  ID3D10Device *device10 = nullptr;
+  d3dx::Effect10 *effect10 = nullptr;
+  ID3D11Device *device11 = nullptr;
+  ID3D11VertexShader *vertexShader11 = nullptr;
+  ID3D11PixelShader *pixelShader11 = nullptr;
+  ID3D11InputLayout *inputLayout11 = nullptr;
+  // ================================================================ end of Direct3D
 
   // ---------------------------------------------------------------- fields
 

@@ -77,6 +77,9 @@ cMesh::~cMesh() {
 
 void cMesh::release() {
   releaseOpenGL();
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
   freeArrays();
 }
 

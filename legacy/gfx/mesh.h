@@ -38,6 +38,16 @@ struct cMeshDrawSettings {
 // alone. Returns GL_STATIC_DRAW.
 GLenum NYX5_InitMeshDrawSettings(cMeshDrawSettings *settings);
 
+// ---------------------------------------------------------------- Direct3D types
+struct IDirect3DDevice9;
+struct IDirect3DVertexBuffer9;
+struct IDirect3DIndexBuffer9;
+struct ID3D10Device;
+struct ID3D10Buffer;
+struct ID3D11Device;
+struct ID3D11Buffer;
+// ---------------------------------------------------------------- end of Direct3D types
+
 class cMesh {
 public:
   // Attribute slots of the per-attribute buffers.
@@ -145,7 +155,43 @@ public:
   // Deletes every GL buffer and array object of the mesh.
   void releaseOpenGL();
 
-  // The Direct3D 9, 10 and 11 members follow here with their back ends.
+  // ================================================================ Direct3D
+  // mesh_d3d9.cpp, _d3d10.cpp, _d3d11.cpp. One vertex layout on every
+  // Direct3D API: 32 bytes, position x y z, normal x y z, texcoord u v. The
+  // buffers are made at the first draw from the arrays of that moment and
+  // kept. Draws return false without a device or when the buffers cannot be
+  // made (an empty mesh has none).
+
+  void setDeviceD3D9(IDirect3DDevice9 *device) { device9 = device; }
+  // Stream 0, the indices, one indexed triangle-list draw. The caller sets
+  // the vertex declaration.
+  bool renderD3D9();
+
+  void setDeviceD3D10(ID3D10Device *device) { device10 = device; }
+  // Vertex buffer in slot 0 (stride 32), index buffer, triangle list.
+  bool bindD3D10();
+  bool drawD3D10();  // DrawIndexed of every triangle
+
+  void setDeviceD3D11(ID3D11Device *device) { device11 = device; }
+  bool bindD3D11();
+  bool drawD3D11();
+  bool renderD3D11();  // bind + draw
+
+  // The buffers of one API.
+  void releaseD3D9();
+  void releaseD3D10();
+  void releaseD3D11();
+
+  IDirect3DDevice9 *device9 = nullptr;
+  IDirect3DVertexBuffer9 *vertexBuffer9 = nullptr;
+  IDirect3DIndexBuffer9 *indexBuffer9 = nullptr;
+  ID3D10Device *device10 = nullptr;
+  ID3D10Buffer *vertexBuffer10 = nullptr;
+  ID3D10Buffer *indexBuffer10 = nullptr;
+  ID3D11Device *device11 = nullptr;
+  ID3D11Buffer *vertexBuffer11 = nullptr;
+  ID3D11Buffer *indexBuffer11 = nullptr;
+  // ================================================================ end of Direct3D
 
   // Frees every API's objects and the arrays.
   void release();

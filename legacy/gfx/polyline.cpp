@@ -48,6 +48,9 @@ const float *cPolyline::getScreenPosition(uint32_t index) const {
 }
 
 void cPolyline::release() {
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
   std::free(points);
   points = nullptr;
   std::free(screenPositions);

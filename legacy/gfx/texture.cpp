@@ -40,6 +40,9 @@ cTexture::~cTexture() {
 
 void cTexture::release() {
   releaseOpenGL();
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
   freePixels();
 }
 

@@ -14,6 +14,17 @@
 
 #include "nyx5_gl.h"
 
+// ---------------------------------------------------------------- Direct3D types
+struct IDirect3DDevice9;
+struct IDirect3DTexture9;
+struct ID3D10Device;
+struct ID3D10Texture2D;
+struct ID3D10ShaderResourceView;
+struct ID3D11Device;
+struct ID3D11Texture2D;
+struct ID3D11ShaderResourceView;
+// ---------------------------------------------------------------- end of Direct3D types
+
 class cTexture {
 public:
   cTexture();  // 0 x 0, pixelFormat GL_BGRA, internalFormat GL_RGBA
@@ -72,7 +83,39 @@ public:
   bool releaseOpenGL();
   GLuint getGLTexture() const { return glTexture; }
 
-  // The Direct3D 9, 10 and 11 members follow here with their back ends.
+  // ================================================================ Direct3D
+  // texture_d3d9.cpp, _d3d10.cpp, _d3d11.cpp. Every Direct3D upload reads
+  // the bytes of a pixel as blue, green, red (alpha): the Direct3D demos swap
+  // red and blue of decoded images first. The RGBA buffer is used when both
+  // exist. Too large an image is refused with a log line; the pixels stay.
+
+  // Direct3D 9: A8R8G8B8, managed, full mip chain of which level 0 is
+  // written; at most 2048 x 2048.
+  void setDeviceD3D9(IDirect3DDevice9 *device) { device9 = device; }
+  bool createD3D9();
+  bool releaseD3D9();  // releases the texture, forgets the device
+  IDirect3DTexture9 *getTextureD3D9() const { return texture9; }
+
+  // Direct3D 10 and 11: R8G8B8A8, one level, dynamic, with a shader-resource
+  // view; at most 8192 (10) and 16384 (11) on a side.
+  void setDeviceD3D10(ID3D10Device *device) { device10 = device; }
+  bool createD3D10();
+  bool releaseD3D10();
+  ID3D10ShaderResourceView *getViewD3D10() const { return view10; }
+  void setDeviceD3D11(ID3D11Device *device) { device11 = device; }
+  bool createD3D11();
+  bool releaseD3D11();
+  ID3D11ShaderResourceView *getViewD3D11() const { return view11; }
+
+  IDirect3DTexture9 *texture9 = nullptr;
+  IDirect3DDevice9 *device9 = nullptr;
+  ID3D10Device *device10 = nullptr;
+  ID3D10Texture2D *texture10 = nullptr;
+  ID3D10ShaderResourceView *view10 = nullptr;
+  ID3D11Device *device11 = nullptr;
+  ID3D11Texture2D *texture11 = nullptr;
+  ID3D11ShaderResourceView *view11 = nullptr;
+  // ================================================================ end of Direct3D
 
   // Frees every API's texture and both buffers; size 0 x 0.
   void release();

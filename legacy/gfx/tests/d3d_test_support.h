@@ -105,6 +105,31 @@ inline Box FindColour(const d3dx::Image &image, int r, int g, int b) {
   return box;
 }
 
+// Pixels lit in the hue of (r, g, b), each 0 or 255, whatever their
+// brightness above 80 (antialiased text is partly covered).
+inline Box FindTinted(const d3dx::Image &image, int r, int g, int b) {
+  Box box{image.width, image.height, -1, -1, 0};
+  const int want[3] = {r, g, b};
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      int top = std::max(image.at(x, y, 0), std::max(image.at(x, y, 1), image.at(x, y, 2)));
+      if (top < 80) continue;
+      bool match = true;
+      for (int c = 0; c < 3; ++c) {
+        int v = image.at(x, y, c);
+        if (want[c] > 127 ? v * 10 < top * 6 : v * 10 > top * 4) match = false;
+      }
+      if (!match) continue;
+      box.x0 = std::min(box.x0, x);
+      box.y0 = std::min(box.y0, y);
+      box.x1 = std::max(box.x1, x);
+      box.y1 = std::max(box.y1, y);
+      ++box.count;
+    }
+  }
+  return box;
+}
+
 inline const char *ApiName(int api) {
   return api == 9 ? "D3D9" : api == 10 ? "D3D10" : "D3D11";
 }
