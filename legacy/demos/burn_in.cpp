@@ -1,0 +1,318 @@
+#include "burn_in.h"
+
+#include "app_log.h"
+#include "app_state.h"
+#include "burn_in_keys.h"
+#include "demo_render_thread.h"
+#include "gpu_table.h"
+#include "message_boxes.h"
+#include "nyx5_demo.h"
+#include "result_dialog.h"
+#include "run_options.h"
+#include "tweakbar.h"
+
+std::atomic<HWND> g_burnInWindow{nullptr};
+HANDLE g_renderThread = nullptr;
+DWORD g_renderThreadId = 0;
+std::atomic<int> g_quitRenderThread{0};
+std::atomic<int> g_displayModeChanged{0};
+std::atomic<int> g_burnInRunFailed{0};
+
+namespace {
+
+const char kWindowClass[] = "Tuftor3DWindow";
+const char kFullscreenClass[] = "Tuftor3DFullscreen";
+
+// After this long the stop logs that it is still waiting (a first frame or
+// a demo's init can take longer under a software rasteriser).
+constexpr DWORD kStopNoticeMs = 1000;
+
+void RestoreDisplayMode() {
+  if (g_displayModeChanged.exchange(0) != 0) {
+    ChangeDisplaySettingsA(nullptr, 0);
+    WriteLog(&g_appLog, "Back to windowed mode ok.");
+  }
+}
+
+// Waits until `thread` has ended, dispatching the messages other threads
+// send to this one meanwhile (the render thread sets the window title from
+// its own thread, which waits for this thread to handle it).
+void WaitForThreadHandlingSentMessages(HANDLE thread) {
+  const DWORD start = GetTickCount();
+  bool noticed = false;
+  for (;;) {
+    DWORD waitMs = noticed ? INFINITE : kStopNoticeMs;
+    DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, waitMs, QS_SENDMESSAGE);
+    if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return;
+    if (r == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      // Only sent messages are handled here; posted ones (input, WM_CLOSE)
+      // wait for the message loop.
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    if (!noticed && GetTickCount() - start >= kStopNoticeMs) {
+      WriteLog(&g_appLog, "Render thread still running after %lu ms, waiting for its end...",
+               static_cast<unsigned long>(kStopNoticeMs));
+      noticed = true;
+    }
+  }
+}
+
+bool RegisterClassOnce(unsigned char &registered, const char *name, HICON icon, HICON smallIcon,
+                       const char *menu) {
+  if (registered) return true;
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = BurnInWindowProc;
+  wc.hInstance = g_instance ? g_instance : GetModuleHandleA(nullptr);
+  wc.hIcon = icon;
+  wc.hIconSm = smallIcon;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszMenuName = menu;
+  wc.lpszClassName = name;
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  registered = 1;
+  return true;
+}
+
+HINSTANCE Instance() { return g_instance ? g_instance : GetModuleHandleA(nullptr); }
+
+void StoreClientSize(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  g_runParams.clientWidth = client.right - client.left;
+  g_runParams.clientHeight = client.bottom - client.top;
+}
+
+void ShowOnTop(HWND window) {
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(window);
+}
+
+}  // namespace
+
+int CreateBurnInWindow() {
+  HINSTANCE instance = Instance();
+  // Menu resource 109 only with the menu bar option; the class is registered
+  // once, so the option of the first run holds for the program's life.
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(109));
+  HICON smallIcon = LoadIconA(instance, MAKEINTRESOURCEA(158));
+  const bool menu = g_options.display_menu_bar != 0 &&
+                    FindResourceA(instance, MAKEINTRESOURCEA(IDM_BURN_IN_MENU), MAKEINTRESOURCEA(4)) != nullptr;
+  if (!RegisterClassOnce(g_app.burnInWindowClassRegistered, kWindowClass, icon, smallIcon,
+                         menu ? MAKEINTRESOURCEA(IDM_BURN_IN_MENU) : nullptr))
+    return 0;
+
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  HWND window = CreateWindowExA(0, kWindowClass, kProductName, style, 0, 0, g_runParams.width,
+                                g_runParams.height, nullptr, nullptr, instance, nullptr);
+  if (!window) return 0;
+  g_burnInWindow.store(window);
+  StoreClientSize(window);
+
+  if (g_options.api3d == 4) {
+    // The Zelbench init sizes and shows it itself.
+    ShowWindow(window, SW_HIDE);
+    return 1;
+  }
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  RECT rect;
+  GetWindowRect(window, &rect);
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    SetWindowPos(window, nullptr, static_cast<int>(mode.dmPelsWidth) / 2 - w / 2,
+                 static_cast<int>(mode.dmPelsHeight) / 2 - h / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
+  UpdateWindow(window);
+  ShowOnTop(window);
+  return 1;
+}
+
+int CreateBurnInFullscreenWindow() {
+  if (g_options.api3d != 4) {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(g_runParams.width);
+    mode.dmPelsHeight = static_cast<DWORD>(g_runParams.height);
+    mode.dmBitsPerPel = 32;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
+      g_displayModeChanged.store(0);
+      return 0;
+    }
+    g_displayModeChanged.store(1);
+  }
+  HINSTANCE instance = Instance();
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(109));
+  if (!RegisterClassOnce(g_app.burnInFullscreenClassRegistered, kFullscreenClass, icon, icon,
+                         nullptr)) {
+    RestoreDisplayMode();
+    return 0;
+  }
+  HWND window = CreateWindowExA(0, kFullscreenClass, "", WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, 0,
+                                0, g_runParams.width, g_runParams.height, nullptr, nullptr,
+                                instance, nullptr);
+  if (!window) {
+    RestoreDisplayMode();
+    return 0;
+  }
+  g_burnInWindow.store(window);
+  StoreClientSize(window);
+  UpdateWindow(window);
+  if (g_options.api3d == 4) {
+    ShowWindow(window, SW_HIDE);
+  } else {
+    ShowOnTop(window);
+  }
+  return 1;
+}
+
+bool StartBurnIn() {
+  g_burnInRunFailed.store(0);
+  if (g_runParams.width <= 0) g_runParams.width = 640;
+  if (g_maxViewportSize > 0 && g_runParams.width > g_maxViewportSize)
+    g_runParams.width = g_maxViewportSize;
+  if (g_runParams.height <= 0) g_runParams.height = 480;
+  if (g_maxViewportSize > 0 && g_runParams.height > g_maxViewportSize)
+    g_runParams.height = g_maxViewportSize;
+
+  if (g_runParams.fullscreen) {
+    if (!CreateBurnInFullscreenWindow()) {
+      ShowErrorBox("Could not switch to fullscreen mode.\n\rPlease try another resolution.");
+      return false;
+    }
+  } else {
+    g_displayModeChanged.store(0);
+    if (!CreateBurnInWindow()) return false;
+  }
+
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, DemoRenderThread, nullptr, 0, &id);
+  if (!thread) {
+    WriteLog(&g_appLog, "Could not start the render thread (error %lu).",
+             static_cast<unsigned long>(GetLastError()));
+    HWND window = g_burnInWindow.exchange(nullptr);
+    if (window) DestroyWindow(window);
+    RestoreDisplayMode();
+    return false;
+  }
+  g_renderThread = thread;
+  g_renderThreadId = id;
+  return true;
+}
+
+bool StopBurnIn() {
+  g_quitRenderThread.store(1);
+  if (g_renderThread) {
+    WaitForThreadHandlingSentMessages(g_renderThread);
+    CloseHandle(g_renderThread);
+    g_renderThread = nullptr;
+    g_renderThreadId = 0;
+    WriteLog(&g_appLog, "Render thread killed ok.");
+  }
+  HWND window = g_burnInWindow.exchange(nullptr);
+  if (window) {
+    DestroyWindow(window);
+    WriteLog(&g_appLog, "3D window killed ok.");
+  }
+  RestoreDisplayMode();
+  return true;
+}
+
+bool CloseBurnIn() {
+  // ESC and the thread's WM_CLOSE can both arrive; the second finds nothing
+  // left to stop but must not end the program twice over.
+  static bool closing = false;
+  if (closing) return true;
+  closing = true;
+  StopBurnIn();
+  ShowResultDialog();
+  if (g_mainDialog) {
+    ShowWindow(g_mainDialog, SW_SHOW);
+  } else {
+    // The exit code of a run without the GUI: 2 when nothing could run.
+    PostQuitMessage(g_burnInRunFailed.load() ? 2 : 0);
+  }
+  closing = false;
+  return true;
+}
+
+namespace {
+
+void ApplyKeyAction(BurnInKeyAction action) {
+  // Held while calling the demo: the render thread clears the pointer under
+  // the same lock before it deletes the demo.
+  std::lock_guard<std::mutex> lock(g_currentDemoMutex);
+  cNyx5Demo *demo = g_currentDemo.load();
+  if (!demo) return;
+  switch (action) {
+    case BurnInKeyAction::ToggleFurryObject: demo->toggleFurryObject(); break;
+    case BurnInKeyAction::TogglePostFx: demo->togglePostFx(); break;
+    case BurnInKeyAction::ToggleIndicators: demo->toggleIndicators(); break;
+    case BurnInKeyAction::ToggleGpuLoadMeter: demo->toggleGpuLoadMeter(); break;
+    case BurnInKeyAction::ToggleThermometer: demo->toggleThermometer(); break;
+    case BurnInKeyAction::ToggleTemperatureGraphs: demo->toggleTemperatureGraphs(); break;
+    case BurnInKeyAction::ToggleGpuList: demo->toggleGpuList(); break;
+    case BurnInKeyAction::ToggleHelp: demo->toggleHelp(); break;
+    case BurnInKeyAction::ToggleWireframe: demo->toggleWireframe(); break;
+    case BurnInKeyAction::DelayUp:
+    case BurnInKeyAction::DelayDown:
+      g_options.tone_down_delay_ms = ApplyDelayKey(action, g_options.tone_down_delay_ms);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK BurnInWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_options.display_tweak_bar && TwEventWin(window, message, wParam, lParam)) return 0;
+
+  switch (message) {
+    case WM_CREATE:
+      return 0;
+    case WM_CLOSE:
+      // CloseBurnIn destroys the window; there is nothing left for the
+      // default processing to close.
+      CloseBurnIn();
+      return 0;
+    case WM_KEYDOWN: {
+      BurnInKeyDecision d =
+          BurnInKeyDown(static_cast<unsigned>(wParam), g_runParams.runMode, g_options.api3d,
+                        g_currentDemo.load() != nullptr);
+      if (d.action == BurnInKeyAction::CloseRun) {
+        CloseBurnIn();
+        return 0;
+      }
+      if (d.action != BurnInKeyAction::None) ApplyKeyAction(d.action);
+      if (!d.defaultProcessing) return 1;
+      break;
+    }
+    case WM_CHAR: {
+      BurnInKeyDecision d = BurnInChar(static_cast<unsigned>(wParam));
+      if (d.action == BurnInKeyAction::CloseRun) {
+        CloseBurnIn();
+        return 0;
+      }
+      if (!d.defaultProcessing) return 1;
+      break;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDM_BURN_IN_ABOUT:
+          // The About box comes with the launcher.
+          WriteLog(&g_appLog, "About box requested from the 3D window.");
+          break;
+        case IDM_BURN_IN_EXIT:
+          CloseBurnIn();
+          return 0;
+      }
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

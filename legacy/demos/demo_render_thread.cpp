@@ -1,0 +1,201 @@
+#include "demo_render_thread.h"
+
+#include <cstdio>
+
+#include "app_log.h"
+#include "app_state.h"
+#include "burn_in.h"
+#include "gpu_info.h"
+#include "gpu_table.h"
+#include "hud_text.h"
+#include "nyx5_demo.h"
+#include "nyx5_demo_gl.h"
+#include "run_clock.h"
+#include "run_options.h"
+#include "timer.h"
+
+std::atomic<cNyx5Demo *> g_currentDemo{nullptr};
+std::mutex g_currentDemoMutex;
+std::atomic<uint32_t> g_benchmarkElapsedMs{0};
+std::atomic<uint32_t> g_benchmarkFrames{0};
+cTimer g_renderTimer;
+
+namespace {
+DemoFactory g_demoFactory = nullptr;
+}  // namespace
+
+void SetDemoFactoryForTesting(DemoFactory factory) { g_demoFactory = factory; }
+
+cNyx5Demo *CreateDemo(DemoClass demoClass) {
+  switch (demoClass) {
+    case DemoClass::OpenGL2: return new cNyx5Demo_OpenGL_2();
+    case DemoClass::OpenGL3: return new cNyx5Demo_OpenGL_3();
+    // The Zelbench and Direct3D demos join here with their own issues.
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+void ApplyOptionChange(DemoOptionChange change) {
+  switch (change) {
+    case DemoOptionChange::FurryVexa:
+      g_options.furry_object = kFurryVexa;
+      break;
+    case DemoOptionChange::ZelbenchGpuPhysx:
+    case DemoOptionChange::ZelbenchCpuPhysx:
+      g_options.api3d = kApiOpenGL4;
+      // The GPU variant takes its flag from the PhysX hardware probe, which
+      // comes with the Zelbench demo; until then both run on the CPU.
+      g_options.enable_gpu_physx = 0;
+      g_options.physx_sdk_threads = 1;
+      g_options.physx_own_threads = 0;
+      std::snprintf(g_options.aa_mode, sizeof g_options.aa_mode, "%s", "Off");
+      break;
+    case DemoOptionChange::None:
+      break;
+  }
+}
+
+void PublishStatistics(const RunClock &clock) {
+  g_runResults.warmupDone = clock.warmupDone ? 1 : 0;
+  g_runResults.minFps = clock.fps.minFps;
+  g_runResults.maxFps = clock.fps.maxFps;
+  g_runResults.avgFps = clock.fps.avgFps;
+  g_runResults.lastFps = clock.fps.lastFps;
+  g_benchmarkElapsedMs.store(clock.elapsedMs);
+  g_benchmarkFrames.store(clock.frames);
+}
+
+// Clears g_currentDemo (so that no toggle can reach it any more), then
+// terminates and deletes the demo on this thread, which owns its context.
+void EndDemo(cNyx5Demo *demo) {
+  {
+    std::lock_guard<std::mutex> lock(g_currentDemoMutex);
+    g_currentDemo.store(nullptr);
+  }
+  demo->terminate();
+  delete demo;
+}
+
+void SetTitle(HWND window, const char *text) {
+  if (window && !g_runParams.fullscreen) SetWindowTextA(window, text);
+}
+
+}  // namespace
+
+DWORD WINAPI DemoRenderThread(LPVOID) {
+  const DWORD self = GetCurrentThreadId();
+  // Lets the demo read the keyboard state of the UI thread's window.
+  const bool attached = g_mainThreadId != 0 && g_mainThreadId != self &&
+                        AttachThreadInput(self, g_mainThreadId, TRUE);
+  auto detach = [&] {
+    if (attached) AttachThreadInput(self, g_mainThreadId, FALSE);
+  };
+  const HWND window = g_burnInWindow.load();
+
+  char title[256];
+  std::snprintf(title, sizeof title, "%s - Init in progress...", kProductName);
+  SetTitle(window, title);
+
+  const DemoChoice choice = SelectDemo(g_options.test3d, g_options.api3d);
+  cNyx5Demo *demo = g_demoFactory ? g_demoFactory(choice.demoClass) : CreateDemo(choice.demoClass);
+  if (!demo) {
+    WriteLog(&g_appLog, "Main render thread - no demo for test id %d and API %d in this build.",
+             g_options.test3d, g_options.api3d);
+    detach();
+    g_burnInRunFailed.store(1);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  g_currentDemo.store(demo);
+  ApplyOptionChange(choice.optionChange);
+  g_app.testName = choice.testName;
+
+  if (!demo->init(window, g_runParams.clientWidth, g_runParams.clientHeight)) {
+    EndDemo(demo);
+    detach();
+    WriteLog(&g_appLog, "Main render thread - demo init failed - exit.");
+    g_burnInRunFailed.store(1);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+
+  UpdateWindow(window);
+  std::snprintf(title, sizeof title, "%s - Running...", kProductName);
+  SetTitle(window, title);
+
+  g_runResults.benchmarkDone = 0;
+  g_runResults.maxGpuTemperature = 0.0f;
+  g_runResults.gpuClockMhz = 0.0f;
+  g_runResults.memoryClockMhz = 0.0f;
+  RecordRunSensorsAtStart(g_runResults, g_app);
+
+  const RunLimits limits{g_runParams.runMode == kRunModeBenchmark, g_runParams.timeBased == 1,
+                         static_cast<uint32_t>(g_runParams.maxTimeMs > 0 ? g_runParams.maxTimeMs : 0),
+                         static_cast<uint32_t>(g_runParams.maxFrames > 0 ? g_runParams.maxFrames : 0)};
+  RunClock clock;
+  g_renderTimer.reset();
+  RunClockStart(clock, limits, static_cast<uint32_t>(g_renderTimer.getMilliseconds()));
+  PublishStatistics(clock);
+
+  for (;;) {
+    const bool warmingUp = limits.benchmark && !clock.warmupDone;
+    uint32_t dtMs = 0;
+    const RunPass pass = RunClockBeginPass(
+        clock, static_cast<uint32_t>(g_renderTimer.getMilliseconds()),
+        g_quitRenderThread.load() != 0, demo->apiCode == kApiOpenGL4, demo->finished.load() != 0,
+        &dtMs);
+    if (warmingUp && clock.warmupDone) PublishStatistics(clock);
+
+    if (pass == RunPass::Quit) {
+      detach();
+      EndDemo(demo);
+      WriteLog(&g_appLog, "Main render thread - demo finished - exit ok.");
+      return 0;
+    }
+    if (pass == RunPass::BenchmarkEnd) break;
+
+    demo->dt = static_cast<float>(dtMs) * 0.001f;
+    g_benchmarkElapsedMs.store(clock.elapsedMs);
+    demo->frame(demo->dt);
+
+    if (RunClockFrameDone(clock)) {
+      PublishStatistics(clock);
+      RecordRunSensorsEachSecond(g_runResults, g_app);
+      if (!g_runParams.fullscreen && g_quitRenderThread.load() == 0) {
+        const bool table = g_app.gpuInfo != nullptr && g_app.gpuCount > 0;
+        FormatRunningTitle(title, sizeof title, demo->apiLabel, clock.fps.lastFps, table,
+                           table ? g_app.gpuInfo[0].temperature : 0.0f);
+        SetWindowTextA(window, title);
+      }
+    } else {
+      g_benchmarkFrames.store(clock.frames);
+    }
+
+    if (!demo->isFurryObjectVisible()) {
+      Sleep(10);
+    } else if (!limits.benchmark) {
+      const int delay = g_options.tone_down_delay_ms;
+      Sleep(delay > 0 ? static_cast<DWORD>(delay) : 0);
+    }
+  }
+
+  // Benchmark end. Every result and the done flag are in place before the
+  // window is asked to close: the close handler reads them once this thread
+  // has ended, and must see a completed benchmark.
+  g_runResults.score = demo->apiCode == kApiOpenGL4 ? g_runResults.score
+                                                    : static_cast<int>(clock.frames);
+  g_runResults.minFpsShown = clock.fps.minFps;
+  g_runResults.avgFpsShown = clock.fps.avgFps;
+  g_runResults.maxFpsShown = clock.fps.maxFps;
+  RecordRunSensorsAtEnd(g_runResults, g_app);
+  g_runResults.benchmarkCompleted = 1;
+  g_runResults.benchmarkDone = 1;
+  PostMessageA(window, WM_CLOSE, 0, 0);
+
+  EndDemo(demo);
+  detach();
+  WriteLog(&g_appLog, "Main render thread - benchmark finished - exit ok.");
+  return 0;
+}

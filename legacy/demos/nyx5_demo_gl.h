@@ -1,0 +1,143 @@
+// The fur burn-in on OpenGL: cNyx5Demo_OpenGL_2 (API code 2, an OpenGL 2.0
+// context and GLSL 1.20 with the fixed-function light and matrix state) and
+// cNyx5Demo_OpenGL_3 (API code 3, a 3.3 context in the core or the
+// compatibility profile, generic attributes and uniforms only).
+//
+// A frame draws, in order: the background picture, the furry object (an
+// opaque lit base surface, then N translucent shells pushed out along the
+// normals, each sampling one fur layer), the optional radial-blur post pass,
+// then the overlays of demo_overlay.h (logos, progress bar, gauges, graphs,
+// HUD). nyx5_demo_gl2.cpp and nyx5_demo_gl3.cpp hold the two classes,
+// nyx5_demo_gl_common.cpp what they share.
+#pragma once
+
+#include "mesh.h"
+#include "nyx5_demo.h"
+
+struct GlslProgramText;
+
+class cNyx5Demo_OpenGL_2 : public cNyx5Demo {
+public:
+  cNyx5Demo_OpenGL_2();
+  ~cNyx5Demo_OpenGL_2() override;
+
+  bool init(HWND window, int width, int height) override;
+  void terminate() override;
+  void clearFrame() override;
+  void frame(float dt) override;
+  bool uploadFurLayers() override;
+  bool releaseFurLayers() override;
+  void swapBuffers() override;
+  void begin2D(int width, int height, float zNear, float zFar) override;
+  void end2D() override;
+  void drawLineStrip(int count) override;
+  void drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, const vec4 &c1, float width,
+                int stippleFactor, unsigned short stipplePattern) override;
+  void drawGraphText(int x, int y, const char *text) override;
+
+  cMeshDrawSettings drawSettings;
+
+private:
+  void drawFurryObject();
+};
+
+class cNyx5Demo_OpenGL_3 : public cNyx5Demo {
+public:
+  cNyx5Demo_OpenGL_3();
+  ~cNyx5Demo_OpenGL_3() override;
+
+  bool init(HWND window, int width, int height) override;
+  void terminate() override;
+  void clearFrame() override;
+  void frame(float dt) override;
+  bool uploadFurLayers() override;
+  bool releaseFurLayers() override;
+  void swapBuffers() override;
+  // Saves by hand what it changes (no attribute or matrix stacks in a core
+  // context) and restores it in end2D.
+  void begin2D(int width, int height, float zNear, float zFar) override;
+  void end2D() override;
+  void drawLineStrip(int count) override;
+  void drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, const vec4 &c1, float width,
+                int stippleFactor, unsigned short stipplePattern) override;
+  void drawGraphText(int x, int y, const char *text) override;
+
+  cMeshDrawSettings drawSettings;
+  bool coreProfile;
+  // Generic attribute locations, -1 until known.
+  int furPositionLocation, furNormalLocation, furUVLocation;
+  int blurPositionLocation, blurUVLocation;
+  int colorPositionLocation;
+
+private:
+  void drawFurryObject();
+  struct Saved2D {
+    bool depthTest, blend;
+    int program, activeTexture;
+    int texture0, texture1;
+  } saved2D;
+};
+
+// ------------------------------------------------ shared by both classes
+
+// Compiles and links a program; `bindings` (attribute name, location pairs,
+// ending with a null name) are bound before the link. On a failure shows
+// "Vertex shader creation failed: %s", "Pixel shader creation failed: %s" or
+// "Shader program creation failed: %s" and returns null.
+struct AttribBinding {
+  const char *name;
+  int location;
+};
+cGpuShader *BuildFurProgram(const GlslProgramText &text, const AttribBinding *bindings);
+
+// Releases and deletes a program; nulls the pointer.
+void DeleteProgram(cGpuShader *&program);
+
+// The HUD matrix: maps the unit quad (0..1) onto the whole viewport.
+Mat44 FurHudMatrix();
+
+// Picks up a custom fur or background map chosen during the run: loads
+// `path`, refuses sizes outside 256..1024 (one log line per failing
+// dimension), uploads it and only then frees the previous texture. `label`
+// is "GL2" or "GL3", `what` "fur color" or "bkg". Clears the request byte.
+void ReloadCustomMap(cTexture *&texture, const char *path, unsigned char &request,
+                     const char *label, bool fur);
+
+// The anisotropy to ask for in the current context: `requested`, or 1 on
+// a software rasteriser (Mesa's llvmpipe samples anisotropically without
+// mipmaps by brute force: a frame of fur shells then takes over a minute
+// instead of a fraction of a second). Logs the choice once per context.
+float FurTextureAnisotropy(float requested);
+
+// Fonts 0 and 1 (Arial 12) on the render window's device context with the
+// viewport of the client area.
+void CreateFurFonts(cNyx5Demo &demo);
+
+// The OpenGL painter of the overlays (demo_overlay.h): quads through the
+// demo's textured-quad and colour programs on its unit quads, the fixed
+// attribute path for OpenGL 2 and the generic one for OpenGL 3.
+#include "demo_overlay.h"
+
+class GLOverlayPainter : public OverlayPainter {
+public:
+  GLOverlayPainter(cNyx5Demo &demo, bool genericAttributes, bool coreProfile);
+  void quad(cTexture *texture, const float color[4], int x, int y, int width, int height,
+            OverlayBlend blend, bool secondQuad) override;
+  void unbindTextures() override;
+  void scissor(bool on, int x, int y, int width, int height) override;
+  void multisample(bool on) override;
+  void fullViewport() override;
+  void fontViewport(int font, int x, int y, int width, int height) override;
+  void text(int font, int x, int y, const float color[4], const char *text) override;
+
+private:
+  cNyx5Demo &demo;
+  bool generic;
+  bool core;
+  cMeshDrawSettings settings;
+};
+
+// Binds texture on a unit (0 or 1); in a compatibility context also
+// switches 2D texturing of that unit on (off for a null texture). The active
+// unit is 0 afterwards.
+void BindTextureUnit(int unit, GLuint texture, bool coreProfile);

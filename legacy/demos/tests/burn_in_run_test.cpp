@@ -1,0 +1,385 @@
+// Burn-in runs in this test program: the real window, render thread and fur
+// demos on Mesa under Wine, in small windows. The oracle is what a run
+// leaves (results, flags, files) and pixels read back on the render thread.
+#include "app_state.h"
+#include "burn_in.h"
+#include "demo_render_thread.h"
+#include "gpu_info.h"
+#include "gpu_table.h"
+#include "nyx5_demo.h"
+#include "nyx5_demo_gl.h"
+#include "run_options.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs this thread's message loop until WM_QUIT or the timeout; true when
+// the quit message came (its code in *exitCode). `at` (ms after the start)
+// and `action` run once from inside the loop.
+bool PumpUntilQuit(DWORD timeoutMs, int *exitCode = nullptr, DWORD at = 0,
+                   void (*action)() = nullptr) {
+  const DWORD start = GetTickCount();
+  bool acted = false;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        if (exitCode) *exitCode = static_cast<int>(msg.wParam);
+        return true;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    if (action && !acted && elapsed >= at) {
+      acted = true;
+      action();
+    }
+    if (elapsed > timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+struct Capture {
+  std::mutex mutex;
+  uint32_t atFrame = 0;      // capture when this frame was drawn
+  uint32_t hideAtFrame = 0;  // then hide the furry object here
+  uint32_t secondAtFrame = 0;
+  int w = 0, h = 0;
+  std::vector<uint8_t> first, second;
+};
+Capture g_capture;
+
+std::vector<uint8_t> ReadFront(int w, int h) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+void CaptureFrames(cNyx5Demo &demo, uint32_t frame) {
+  std::lock_guard<std::mutex> lock(g_capture.mutex);
+  g_capture.w = demo.clientWidth;
+  g_capture.h = demo.clientHeight;
+  if (frame == g_capture.atFrame) g_capture.first = ReadFront(g_capture.w, g_capture.h);
+  if (frame == g_capture.hideAtFrame) demo.toggleFurryObject();
+  if (frame == g_capture.secondAtFrame) g_capture.second = ReadFront(g_capture.w, g_capture.h);
+}
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb PixelAt(const std::vector<uint8_t> &image, int w, int x, int yFromTop, int h) {
+  const uint8_t *p = image.data() + 4 * ((h - 1 - yFromTop) * w + x);
+  return Rgb{p[0], p[1], p[2]};
+}
+
+// Saves a read-back (bottom row first) as a PNG for a person to look at.
+void SavePng(const std::string &path, const std::vector<uint8_t> &image, int w, int h) {
+  stbi_flip_vertically_on_write(1);
+  stbi_write_png(path.c_str(), w, h, 4, image.data(), w * 4);
+}
+
+void PostEscape() {
+  HWND window = g_burnInWindow.load();
+  if (window) PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+class BurnInRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingsToDefaults(g_options);
+    g_options.display_gui = 0;
+    g_options.display_score = 0;
+    g_options.display_tweak_bar = 0;
+    g_runParams = RunParameters{};
+    g_runParams.width = 160;
+    g_runParams.height = 160;
+    g_runParams.fullscreen = 0;
+    g_runParams.timeBased = 1;
+    g_runResults = RunResults{};
+    g_maxViewportSize = 4096;
+    g_quitRenderThread.store(0);
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
+    std::remove("gpu-temperature.xml");
+  }
+  void TearDown() override {
+    SetDemoFrameObserverForTesting(nullptr);
+    SetDemoFactoryForTesting(nullptr);
+    StopBurnIn();  // a test that failed half-way leaves nothing running
+    delete[] gpus;
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
+  }
+  void UseTwoGpus() {
+    gpus = new GpuInfo[2];
+    std::snprintf(gpus[0].name, sizeof gpus[0].name, "%s", "Vexa Test Board A");
+    gpus[0].nameLength = 17;
+    gpus[0].temperature = 61.0f;
+    gpus[0].load = 99.0f;
+    gpus[0].coreClock = 900.0f;
+    std::snprintf(gpus[1].name, sizeof gpus[1].name, "%s", "Vexa Test Board B");
+    gpus[1].nameLength = 17;
+    gpus[1].temperature = 47.5f;
+    gpus[1].load = 40.0f;
+    g_app.gpuInfo = gpus;
+    g_app.gpuCount = 2;
+  }
+  void ExpectNothingLeft() {
+    EXPECT_EQ(nullptr, g_renderThread);
+    EXPECT_EQ(nullptr, g_burnInWindow.load());
+    EXPECT_EQ(nullptr, g_currentDemo.load());
+    EXPECT_EQ(0, g_displayModeChanged.load());
+  }
+  GpuInfo *gpus = nullptr;
+};
+
+TEST_F(BurnInRun, Gl2BenchmarkEndsWithAScore) {
+  g_options.test3d = 2003;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runParams.maxTimeMs = 2500;  // two full seconds of statistics
+  ASSERT_TRUE(StartBurnIn());
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  EXPECT_EQ(0, code);
+  EXPECT_GT(g_runResults.score, 0);
+  EXPECT_EQ(1, g_runResults.benchmarkCompleted);
+  EXPECT_EQ(1, g_runResults.warmupDone);
+  EXPECT_GT(g_runResults.minFpsShown, 0);
+  EXPECT_LE(g_runResults.minFpsShown, g_runResults.avgFpsShown);
+  EXPECT_LE(g_runResults.avgFpsShown, g_runResults.maxFpsShown);
+  EXPECT_EQ("Furry Vexa GL2", g_app.testName);
+  EXPECT_EQ(kFurryVexa, g_options.furry_object);
+  EXPECT_EQ(nullptr, std::fopen("gpu-temperature.xml", "r")) << "a benchmark logs no temperatures";
+  ExpectNothingLeft();
+}
+
+TEST_F(BurnInRun, EscapeEndsABenchmarkInItsWarmupWithoutResults) {
+  g_options.test3d = 2102;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runParams.maxTimeMs = 1000;
+  ASSERT_TRUE(StartBurnIn());
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostEscape));
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+  EXPECT_EQ(0, g_runResults.benchmarkDone);
+  EXPECT_EQ(0, g_runResults.score);
+  ExpectNothingLeft();
+}
+
+struct DrawCase {
+  int test3d;
+  int coreProfile;
+  const char *name;
+  const char *file;
+};
+
+void PrintTo(const DrawCase &c, std::ostream *os) { *os << c.name; }
+
+class BurnInDraws : public BurnInRun, public ::testing::WithParamInterface<DrawCase> {};
+
+// A stability run draws the background, the fur, the logos and the HUD:
+// hiding the object changes the middle of the window, the HUD's first line
+// (yellow) sits at the top left, and the background is not black.
+TEST_P(BurnInDraws, SceneAndHud) {
+  const DrawCase &c = GetParam();
+  g_options.test3d = c.test3d;
+  g_options.gl3_core_profile = static_cast<OptionFlag>(c.coreProfile);
+  g_options.render_gpu_monitor = 1;
+  g_options.render_temp_graphs = 1;
+  g_runParams.runMode = kRunModeStability;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  UseTwoGpus();
+  {
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    g_capture.atFrame = 6;
+    g_capture.hideAtFrame = 6;
+    g_capture.secondAtFrame = 9;
+    g_capture.first.clear();
+    g_capture.second.clear();
+  }
+  SetDemoFrameObserverForTesting(CaptureFrames);
+  ASSERT_TRUE(StartBurnIn());
+  // Escape once both pictures were taken (or after the timeout).
+  const DWORD start = GetTickCount();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      if (!g_capture.second.empty()) break;
+    }
+    if (GetTickCount() - start > 60000) break;
+    PumpUntilQuit(50);
+  }
+  PostEscape();
+  ASSERT_TRUE(PumpUntilQuit(30000));
+  ExpectNothingLeft();
+
+  std::lock_guard<std::mutex> lock(g_capture.mutex);
+  ASSERT_FALSE(g_capture.first.empty()) << c.name;
+  ASSERT_FALSE(g_capture.second.empty()) << c.name;
+  const int w = g_capture.w, h = g_capture.h;
+  SavePng(std::string("burn_in_") + c.file + ".png", g_capture.first, w, h);
+  SavePng(std::string("burn_in_") + c.file + "_hidden.png", g_capture.second, w, h);
+  // The furry object covers the middle: hiding it changes those pixels.
+  int changed = 0;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 3; x < 2 * w / 3; ++x) {
+      Rgb a = PixelAt(g_capture.first, w, x, y, h), b = PixelAt(g_capture.second, w, x, y, h);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) ++changed;
+    }
+  EXPECT_GT(changed, (w / 3) * (h / 3) / 4) << c.name << ": the fur did not show";
+  // HUD title line in yellow, 10 pixels from the left and the top.
+  int yellow = 0;
+  for (int y = 8; y < 26; ++y)
+    for (int x = 8; x < 200; ++x) {
+      Rgb p = PixelAt(g_capture.second, w, x, y, h);
+      if (p.r > 200 && p.g > 200 && p.b < 90) ++yellow;
+    }
+  EXPECT_GT(yellow, 20) << c.name << ": no HUD text";
+  // The background picture, not the clear colour, behind a hidden object.
+  Rgb middle = PixelAt(g_capture.second, w, w / 2, h / 2, h);
+  EXPECT_GT(middle.r + middle.g + middle.b, 15) << c.name << ": black background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
+                         ::testing::Values(DrawCase{2003, 0, "OpenGL 2", "gl2"},
+                                           DrawCase{2102, 1, "OpenGL 3 core", "gl3_core"},
+                                           DrawCase{2102, 0, "OpenGL 3 compatibility", "gl3_compat"}),
+                         [](const ::testing::TestParamInfo<DrawCase> &info) {
+                           return std::string(info.param.coreProfile ? "Core" : "Compat") +
+                                  std::to_string(info.param.test3d);
+                         });
+
+// Escapes once three samples a GPU were taken (runs on the render thread,
+// which owns the history).
+void EscapeAfterThreeSamples(cNyx5Demo &demo, uint32_t frame) {
+  static bool posted = false;
+  if (frame == 1) posted = false;
+  if (!posted && !demo.temperatureHistory.empty() && demo.temperatureHistory[0].size() >= 3) {
+    posted = true;
+    PostEscape();
+  }
+}
+
+TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
+  g_options.test3d = 2003;
+  g_options.log_temperature = 1;
+  g_runParams.runMode = kRunModeStability;
+  UseTwoGpus();
+  SetDemoFrameObserverForTesting(EscapeAfterThreeSamples);
+  ASSERT_TRUE(StartBurnIn());
+  ASSERT_TRUE(PumpUntilQuit(60000));
+  ExpectNothingLeft();
+  EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+  EXPECT_FLOAT_EQ(61.0f, g_runResults.maxGpuTemperature);
+
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile("gpu-temperature.xml"));
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  ASSERT_NE(nullptr, root);
+  EXPECT_STREQ("gpuTemperature", root->Name());
+  ASSERT_NE(nullptr, root->Attribute("graphics_card"));
+  EXPECT_STRNE("", root->Attribute("graphics_card"));
+  int count = 0;
+  for (const tinyxml2::XMLElement *e = root->FirstChildElement("temperature"); e;
+       e = e->NextSiblingElement("temperature"), ++count) {
+    EXPECT_EQ(count % 2, e->IntAttribute("gpu")) << "GPU 0 then GPU 1 each second";
+    EXPECT_FLOAT_EQ(count % 2 ? 47.5f : 61.0f, e->FloatAttribute("celcius"));
+    EXPECT_FLOAT_EQ(count % 2 ? 117.5f : 141.8f, e->FloatAttribute("fahrenheit"));
+    EXPECT_GT(e->IntAttribute("width"), 0);
+  }
+  EXPECT_GE(count, 6) << "three samples of two GPUs";
+  EXPECT_EQ(0, count % 2);
+}
+
+// A demo whose init is slow and sets the window title from the render
+// thread while the UI thread is stopping the run.
+class SlowInitDemo : public cNyx5Demo_OpenGL_2 {
+public:
+  bool init(HWND window, int width, int height) override {
+    Sleep(1500);
+    SetWindowTextA(window, "slow init");
+    return cNyx5Demo_OpenGL_2::init(window, width, height);
+  }
+};
+
+cNyx5Demo *MakeSlowDemo(DemoClass) { return new SlowInitDemo(); }
+
+TEST_F(BurnInRun, StopDuringASlowInitWaitsForTheThread) {
+  g_options.test3d = 2003;
+  g_runParams.runMode = kRunModeStability;
+  SetDemoFactoryForTesting(MakeSlowDemo);
+  ASSERT_TRUE(StartBurnIn());
+  Sleep(200);
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(CloseBurnIn());
+  EXPECT_GE(GetTickCount() - start, 1000u) << "the stop must wait for the init to end";
+  ExpectNothingLeft();
+  int code = -1;
+  EXPECT_TRUE(PumpUntilQuit(1000, &code));
+  EXPECT_EQ(0, code);
+}
+
+TEST_F(BurnInRun, UnknownTestIdEndsTheRunAsFailed) {
+  g_options.test3d = 2001;  // a 3D test, not a burn-in
+  g_runParams.runMode = kRunModeBenchmark;
+  ASSERT_TRUE(StartBurnIn());
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(30000, &code));
+  EXPECT_EQ(2, code);
+  EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+  ExpectNothingLeft();
+}
+
+TEST_F(BurnInRun, SizesAreDefaultedAndClamped) {
+  g_options.test3d = 2001;  // no demo: only the window matters here
+  g_runParams.width = 0;
+  g_runParams.height = -5;
+  g_maxViewportSize = 4096;
+  ASSERT_TRUE(StartBurnIn());
+  EXPECT_EQ(640, g_runParams.width);
+  EXPECT_EQ(480, g_runParams.height);
+  EXPECT_LT(g_runParams.clientWidth, 640) << "the size is the outer size";
+  EXPECT_GT(g_runParams.clientWidth, 600);
+  PumpUntilQuit(30000);
+  g_runParams.width = 5000;
+  g_runParams.height = 300;
+  g_maxViewportSize = 512;
+  ASSERT_TRUE(StartBurnIn());
+  EXPECT_EQ(512, g_runParams.width);
+  EXPECT_EQ(300, g_runParams.height);
+  PumpUntilQuit(30000);
+  ExpectNothingLeft();
+}
+
+TEST_F(BurnInRun, FullscreenAtAnUnavailableSizeFailsCleanly) {
+  g_options.test3d = 2003;
+  g_runParams.fullscreen = 1;
+  g_runParams.width = 1000;  // plain Xvfb offers only its own size
+  g_runParams.height = 700;
+  EXPECT_FALSE(StartBurnIn());
+  ExpectNothingLeft();
+}
+
+}  // namespace
