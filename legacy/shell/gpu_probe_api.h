@@ -86,9 +86,5 @@ public:
   virtual bool getGpuIrq(int n, int *irq) = 0;
 };
 
-// The program's GPU library: the ProbeGPU facade when this build has it,
-// else a library whose start-up fails (and the program says so and ends).
+// The program's GPU library: the ProbeGPU facade.
 GpuProbeApi &ProcessGpuProbe();
-
-// True when ProcessGpuProbe() is the facade.
-bool GpuProbeFacadeAvailable();

@@ -3,7 +3,6 @@
 // its log, its exit code and the files it leaves as the oracle. Every run is
 // bounded in time; the runs are unattended, so boxes only reach the log.
 
-#include "gpu_probe_api.h"
 #include "program_lifetime.h"
 
 #include <windows.h>
@@ -135,18 +134,7 @@ TEST(Program, MonitoringToolIsSeenThroughItsSharedMemory) {
   EXPECT_TRUE(run.LogHas(">> Vexa Tachyra is running...\r\n")) << run.Log();
 }
 
-TEST(Program, FailedGpuLibraryStartEndsWithItsTextAndAnErrorCode) {
-  if (GpuProbeFacadeAvailable())
-    GTEST_SKIP() << "the GPU library starts in this build";
-  ProgramRun run;
-  EXPECT_EQ(run.Run("/display_gui=0"), kExitStartupFailed);
-  EXPECT_TRUE(run.LogHas(">> Could not initialize ProbeGPU. Vexa Emberon startup failed. Bye!\r\n")) << run.Log();
-  EXPECT_FALSE(run.Has("startup_options.xml"));
-}
-
 TEST(Program, TwoSimulatedGpusAreDetectedAndMonitored) {
-  if (!GpuProbeFacadeAvailable())
-    GTEST_SKIP() << "the GPU library is not part of this build";
   char profile[MAX_PATH];
   GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
   SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile);
@@ -167,8 +155,8 @@ TEST(Program, TwoSimulatedGpusAreDetectedAndMonitored) {
 
 // The cases below run the program with a scripted GPU library of two GPUs
 // (an AMD one on bus 3 listed first, an NVIDIA one on bus 1), so that the
-// paths after the GPU library's start-up run whatever this build's library
-// finds.
+// library's failures can be chosen and the paths after its start-up run
+// quickly.
 const char kScripted[] = "vexa_emberon_scripted_gpus.exe";
 
 // Sets VEXA_TEST_SCRIPTED_GPU for the programs started meanwhile.
@@ -191,13 +179,8 @@ TEST(ScriptedProgram, GpuLibraryFailuresEndWithTheirTexts) {
   EXPECT_TRUE(run.LogHas(">> Graphics drivers detection failed. Bye!\r\n")) << run.Log();
 }
 
-// The scripted program, and the real one when its GPU library starts here.
-std::vector<const char *> ProgramsPastTheGpuLibrary() {
-  std::vector<const char *> programs = {kScripted};
-  if (GpuProbeFacadeAvailable())
-    programs.push_back("VexaEmberon.exe");
-  return programs;
-}
+// The scripted program and the real one.
+std::vector<const char *> ProgramsPastTheGpuLibrary() { return {kScripted, "VexaEmberon.exe"}; }
 
 TEST(ScriptedProgram, MissingDataLibraryIsFatal) {
   for (const char *program : ProgramsPastTheGpuLibrary()) {
