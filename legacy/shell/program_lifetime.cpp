@@ -2,7 +2,9 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "burn_in.h"
 #include "emdata_binding.h"
+#include "fur_layers.h"
 #include "gpu_table.h"
 #include "message_boxes.h"
 #include "monitoring_tools.h"
@@ -104,6 +106,8 @@ bool BindEmdata() {
 bool StartRunWithoutGui(int testId) {
   switch (ClassifyTestId(testId)) {
     case TestIdKind::kBurnIn:
+      if (testId == 2003 || testId == 2102)
+        return StartBurnIn();  // says why itself when it fails
       ShowErrorBox("Test %d: the burn-in and benchmark demos are not part of this build.", testId);
       return false;
     case TestIdKind::kTest3D:
@@ -139,6 +143,7 @@ void Shutdown(GpuProbeApi &probe) {
     SettingsPath(path);
     WriteStartupOptions(path);  // a file that cannot be written is skipped
   }
+  FreeAllFurLayers();
   UnbindDataLibrary(&g_emdataBinding);
   // The table is freed only when the thread that writes it has ended; a
   // thread that did not stop in time keeps it (the process ends anyway).
