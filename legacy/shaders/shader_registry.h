@@ -1,0 +1,58 @@
+// The registry of the program's embedded shader texts: every effect or
+// shader text a part of the program compiles at run time has one row here,
+// so that one test (tests/shader_registry_d3d_test.cpp) can compile or
+// assemble each under Wine and draw with it. Wine's compilers can report
+// success while emitting nothing useful; the read-backs catch that.
+//
+// A text joins by adding a row to the table in shader_registry.cpp (the
+// text itself stays with its owner; the row points at it). The test takes
+// every row; it needs no change for a new text of a kind it knows.
+#pragma once
+
+namespace shaders {
+
+enum class ShaderTextKind {
+  Effect9,   // Direct3D 9 effect of assembly shaders (d3dx::Effect9)
+  Effect10,  // Direct3D 10 HLSL effect with technique10 blocks (d3dx::Effect10)
+  Hlsl,      // plain HLSL entry points (Direct3D 10 or 11)
+};
+
+// An entry point of an HLSL text and its profile ("vs_5_0", "ps_4_0", ...).
+struct HlslEntry {
+  const char *entry;
+  const char *profile;
+};
+
+// One draw of the test: the program's unit quad (0..1 in x and y, the
+// 32-byte mesh vertex; HLSL inputs are made from the vertex shader's
+// signature: POSITION the corner, NORMAL (0, 0, 1), TEXCOORD the corner,
+// COLOR white) drawn over the whole window, cleared to magenta before.
+struct ShaderProbe {
+  // Effect9/Effect10: the technique. Hlsl: the vertex and pixel entries.
+  const char *technique;
+  const char *vertexEntry;
+  const char *pixelEntry;
+  // Values to set first, "name = value; ..." (probe_settings.h): a matrix
+  // ("quad" maps the unit quad onto the window, "identity"), numbers, or
+  // "texture r g b a" (a small texture of that colour).
+  const char *settings;
+  // The colour expected at the window's centre (red, green, blue in 0..1,
+  // compared within 0.05). A negative red means: any colour but magenta.
+  float expected[3];
+};
+
+struct ShaderText {
+  const char *name;  // for messages
+  ShaderTextKind kind;
+  const char *(*text)();  // the text as its owner holds it
+  int api;                // Hlsl: 10 or 11, the device the shaders go on
+  const HlslEntry *entries;  // Hlsl: every entry point, each compiled
+  int entryCount;
+  const ShaderProbe *probes;
+  int probeCount;
+};
+
+// The whole table, in no particular order.
+const ShaderText *GetShaderTexts(int *count);
+
+}  // namespace shaders
