@@ -245,6 +245,10 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
       exitCode = kExitRunNotStarted;
   } else if (StartRunWithoutGui(g_options.test3d)) {
     exitCode = RunMessageLoop();
+    // A burn-in that ended before its first frame (no demo for the id, or
+    // its init failed) is a run that did not start.
+    if (g_burnInRunFailed.load())
+      exitCode = kExitRunNotStarted;
   } else {
     exitCode = kExitRunNotStarted;
   }

@@ -79,7 +79,6 @@ public:
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
                         &process))
       return -2;
-    const DWORD start = GetTickCount();
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
       GetExitCodeProcess(process.hProcess, &code);
@@ -88,7 +87,6 @@ public:
       WaitForSingleObject(process.hProcess, 5000);
       code = static_cast<DWORD>(-1);
     }
-    elapsedMs_ = GetTickCount() - start;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);
@@ -97,11 +95,10 @@ public:
   std::string Log() const { return ReadFile(folder_ + "emberon_log.txt"); }
   bool LogHas(const std::string &piece) const { return Log().find(piece) != std::string::npos; }
   bool Has(const char *name) const { return Exists(folder_ + name); }
-  DWORD ElapsedMs() const { return elapsedMs_; }
+  const std::string &Folder() const { return folder_; }
 
 private:
   std::string folder_;
-  DWORD elapsedMs_ = 0;
 };
 
 TEST(Program, VersionIsShownBeforeTheGpuLibraryStarts) {
@@ -151,6 +148,25 @@ TEST(Program, TwoSimulatedGpusAreDetectedAndMonitored) {
   const std::size_t at = log.find("GPU monitor thread ended in ");
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_LE(std::atoi(log.c_str() + at + std::strlen("GPU monitor thread ended in ")), 2000);
+}
+
+TEST(Program, EachCompletedBenchmarkAppendsOneScoreRow) {
+  ProgramRun run;
+  const std::string benchmark = "/display_gui=0 /test3d=2003 /run_mode=1 /width=64 /height=64 /max_time=500 "
+                                "/log_score /noscore";
+  ASSERT_EQ(run.Run(benchmark, 90000), kExitOk) << run.Log();
+  ASSERT_EQ(run.Run(benchmark, 90000), kExitOk) << run.Log();
+  EXPECT_EQ(run.Run("/display_gui=0 /test3d=2001 /run_mode=1 /log_score"), kExitRunNotStarted);
+  const std::string csv = ReadFile(run.Folder() + "Emberon_Scores.csv");
+  const std::string header = "Test name,Renderer,Driver,GPU clock(MHz),";
+  ASSERT_EQ(csv.compare(0, header.size(), header), 0) << csv;
+  EXPECT_EQ(csv.find(header, 1), std::string::npos) << "one header";
+  int rows = 0;
+  for (std::size_t at = csv.find("\r\nFurry Vexa GL2,"); at != std::string::npos;
+       at = csv.find("\r\nFurry Vexa GL2,", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 2) << csv;
+  EXPECT_EQ(csv.compare(csv.size() - 2, 2, "\r\n"), 0);
 }
 
 // The cases below run the program with a scripted GPU library of two GPUs
@@ -220,7 +236,7 @@ TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {
     const char *arguments, *text;
   } cases[] = {
       {"/display_gui=1", "The launcher is not part of this build"},
-      {"/display_gui=0 /test3d=2003", "Test 2003: the burn-in and benchmark demos are not part of this build."},
+      {"/display_gui=0 /test3d=2006", "Test 2006: the burn-in and benchmark demos are not part of this build."},
       {"/display_gui=0 /test3d=2201", "Test 2201: the 3D tests are not part of this build."},
       {"/display_gui=0 /test3d=2001", "Test id 2001 starts no run: nothing to do."},
   };
