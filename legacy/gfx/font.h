@@ -85,7 +85,9 @@ public:
   void drawTextD3D10(int x, int y, float r, float g, float b, float a, const char *format, ...)
       __attribute__((format(gnu_printf, 8, 9)));
   void setDeviceD3D11(ID3D11Device *device) { device11 = device; }
-  // The face is used when given, else "Arial".
+  // The face is used when given, else "Arial". The text keeps the viewport
+  // set before creation (setViewport) whatever viewport is current when it
+  // draws; Direct3D 10 text uses the current one.
   bool createD3D11(int reserved, int height, const char *faceName);
   void beginD3D11();
   void endD3D11();

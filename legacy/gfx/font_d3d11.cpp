@@ -22,6 +22,9 @@ bool cFont::createD3D11(int /*reserved*/, int height, const char *faceName) {
     releaseD3D11();
     return false;
   }
+  // The text helper took the viewport's size at creation and drew within
+  // it whatever viewport the caller had set since.
+  text11->setFixedViewport(viewportX, viewportY, viewportWidth, viewportHeight);
   return true;
 }
 

@@ -57,7 +57,7 @@ const char *TextRendererShaderText() {
 }
 
 TextRenderer::TextRenderer()
-    : depth(0), viewportWidth(1.0f), viewportHeight(1.0f), device10(nullptr), vertexBuffer10(nullptr),
+    : depth(0), viewportWidth(1.0f), viewportHeight(1.0f), fixedViewport(), device10(nullptr), vertexBuffer10(nullptr),
       indexBuffer10(nullptr), constants10(nullptr), layout10(nullptr), vs10(nullptr), ps10(nullptr),
       texture10(nullptr), view10(nullptr), sampler10(nullptr), blend10(nullptr), depth10(nullptr),
       rasterizer10(nullptr), saved10(), device11(nullptr), context11(nullptr),
@@ -119,6 +119,14 @@ void TextRenderer::release() {
   release10();
   release11();
   vertices.clear();
+}
+
+void TextRenderer::setFixedViewport(int x, int y, int width, int height) {
+  const bool use = width > 0 && height > 0;
+  fixedViewport[0] = use ? x : 0;
+  fixedViewport[1] = use ? y : 0;
+  fixedViewport[2] = use ? width : 0;
+  fixedViewport[3] = use ? height : 0;
 }
 
 void TextRenderer::begin() {

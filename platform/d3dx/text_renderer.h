@@ -48,6 +48,11 @@ public:
   bool isCreated() const { return device10 != nullptr || device11 != nullptr; }
   const GlyphAtlas &getAtlas() const { return atlas; }
 
+  // A viewport of its own for the text (pixels; a width or height of 0
+  // goes back to the caller's current viewport, the default). begin() binds
+  // it and end() puts the caller's viewports back.
+  void setFixedViewport(int x, int y, int width, int height);
+
   // Saves the pipeline state and sets the text state. Calls nest: only the
   // outermost pair saves and restores.
   void begin();
@@ -83,6 +88,8 @@ private:
     ID3D10DepthStencilState *depth;
     UINT stencilRef;
     ID3D10RasterizerState *rasterizer;
+    D3D10_VIEWPORT viewports[D3D10_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    UINT viewportCount;
   };
   struct Saved11 {
     ID3D11InputLayout *layout;
@@ -106,6 +113,8 @@ private:
     ID3D11DepthStencilState *depth;
     UINT stencilRef;
     ID3D11RasterizerState *rasterizer;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    UINT viewportCount;
   };
 
   bool prepare(int height, int weight, const char *face, std::string *error);
@@ -130,6 +139,7 @@ private:
   std::vector<GlyphQuad> quads;  // scratch for one draw call
   int depth;                     // begin/end nesting
   float viewportWidth, viewportHeight;
+  int fixedViewport[4];          // x, y, width, height; width 0: none
 
   ID3D10Device *device10;
   ID3D10Buffer *vertexBuffer10, *indexBuffer10, *constants10;

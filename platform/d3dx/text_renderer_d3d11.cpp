@@ -153,11 +153,25 @@ void TextRenderer::begin11() {
   context11->OMGetDepthStencilState(&s.depth, &s.stencilRef);
   context11->RSGetState(&s.rasterizer);
 
-  D3D11_VIEWPORT viewport;
-  UINT count = 1;
-  context11->RSGetViewports(&count, &viewport);
-  viewportWidth = count > 0 && viewport.Width > 0 ? static_cast<float>(viewport.Width) : 1.0f;
-  viewportHeight = count > 0 && viewport.Height > 0 ? static_cast<float>(viewport.Height) : 1.0f;
+  // The count first: some implementations do not report it back when
+  // asked for the viewports themselves.
+  s.viewportCount = 0;
+  context11->RSGetViewports(&s.viewportCount, nullptr);
+  if (s.viewportCount > sizeof s.viewports / sizeof s.viewports[0])
+    s.viewportCount = sizeof s.viewports / sizeof s.viewports[0];
+  if (s.viewportCount > 0) context11->RSGetViewports(&s.viewportCount, s.viewports);
+  D3D11_VIEWPORT viewport = s.viewportCount > 0 ? s.viewports[0] : D3D11_VIEWPORT();
+  if (fixedViewport[2] > 0) {
+    const D3D11_VIEWPORT own = {static_cast<float>(fixedViewport[0]), static_cast<float>(fixedViewport[1]),
+                                static_cast<float>(fixedViewport[2]), static_cast<float>(fixedViewport[3]),
+                                0.0f, 1.0f};
+    context11->RSSetViewports(1, &own);
+    viewport = own;
+  }
+  viewportWidth = s.viewportCount > 0 || fixedViewport[2] > 0 ? static_cast<float>(viewport.Width) : 1.0f;
+  viewportHeight = s.viewportCount > 0 || fixedViewport[2] > 0 ? static_cast<float>(viewport.Height) : 1.0f;
+  if (viewportWidth <= 0.0f) viewportWidth = 1.0f;
+  if (viewportHeight <= 0.0f) viewportHeight = 1.0f;
   const float scale[4] = {2.0f / viewportWidth, 2.0f / viewportHeight, 0.0f, 0.0f};
   context11->UpdateSubresource(constants11, 0, nullptr, scale, 0, 0);
 
@@ -208,6 +222,7 @@ void TextRenderer::end11() {
   context11->OMSetBlendState(s.blend, s.blendFactor, s.sampleMask);
   context11->OMSetDepthStencilState(s.depth, s.stencilRef);
   context11->RSSetState(s.rasterizer);
+  if (fixedViewport[2] > 0) context11->RSSetViewports(s.viewportCount, s.viewports);
   SafeRelease(s.layout);
   SafeRelease(s.vertexBuffer);
   SafeRelease(s.indexBuffer);

@@ -130,6 +130,28 @@ TEST_P(TextRendererTest, PositionsReferToTheViewportAndAlphaBlends) {
   EXPECT_EQ(FindColour(image, 255, 255, 255).count, 0) << "alpha 0.5 must blend over black";
 }
 
+TEST_P(TextRendererTest, FixedViewportPlacesTextAndGivesTheCallersBack) {
+  clear();
+  text.setFixedViewport(48, 24, 48, 24);
+  const float white[4] = {1, 1, 1, 1};
+  text.draw(0, 0, white, "HH");
+  d3dx::Image image;
+  read(&image);
+  Box box = FindColour(image, 255, 255, 255);
+  ASSERT_GT(box.count, 5);
+  EXPECT_GE(box.x0, 48);
+  EXPECT_GE(box.y0, 24);
+  // The caller's full viewport is back: text at (0, 0) lands top-left.
+  text.setFixedViewport(0, 0, 0, 0);
+  clear();
+  text.draw(0, 0, white, "HH");
+  read(&image);
+  box = FindColour(image, 255, 255, 255);
+  ASSERT_GT(box.count, 5);
+  EXPECT_LT(box.x0, 8);
+  EXPECT_LT(box.y0, 8);
+}
+
 TEST_P(TextRendererTest, EndRestoresThePipelineState) {
   if (GetParam() == Api::D3D10) {
     D3D10_BLEND_DESC desc = {};
