@@ -186,9 +186,12 @@ DWORD WINAPI DemoRenderThread(LPVOID) {
   // has ended, and must see a completed benchmark.
   g_runResults.score = demo->apiCode == kApiOpenGL4 ? g_runResults.score
                                                     : static_cast<int>(clock.frames);
-  g_runResults.minFpsShown = clock.fps.minFps;
-  g_runResults.avgFpsShown = clock.fps.avgFps;
-  g_runResults.maxFpsShown = clock.fps.maxFps;
+  // A benchmark shorter than its first full second has no FPS sample: its
+  // figures are 0 rather than the start values (minimum 10000).
+  const bool sampled = clock.fps.firstSampleTaken;
+  g_runResults.minFpsShown = sampled ? clock.fps.minFps : 0;
+  g_runResults.avgFpsShown = sampled ? clock.fps.avgFps : 0;
+  g_runResults.maxFpsShown = sampled ? clock.fps.maxFps : 0;
   RecordRunSensorsAtEnd(g_runResults, g_app);
   g_runResults.benchmarkCompleted = 1;
   g_runResults.benchmarkDone = 1;

@@ -1,0 +1,211 @@
+// VexaEmberon.exe started without its GUI for fur burn-in runs, each in a
+// program folder of its own (the program writes its log, score file and
+// temperature log there). Simulated GPUs come from a sensor profile named by
+// VEXA_GPU_PROFILE. The oracle is the exit code, the log and the files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+namespace {
+
+std::string OwnFolder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path);
+  return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class Program {
+public:
+  explicit Program(const char *name) {
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    folder = std::string(cwd) + "\\burn_in_e2e_" + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char *file : {"VexaEmberon.exe", "emdata.dll"})
+      CopyFileA((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE);
+    for (const char *file : {"emberon_log.txt", "gpu-temperature.xml", "Emberon_Scores.csv"})
+      DeleteFileA((folder + file).c_str());
+  }
+  ~Program() {
+    if (process.hProcess) {
+      TerminateProcess(process.hProcess, 99);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+  }
+  bool start(const std::string &arguments, const char *profile = nullptr) {
+    std::string command = "\"" + folder + "VexaEmberon.exe\" " + arguments;
+    SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    const BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.c_str(), &si, &process);
+    SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
+    return ok != FALSE;
+  }
+  // The exit code, or -1 when the program did not end in time.
+  int wait(DWORD timeoutMs) {
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+    return static_cast<int>(code);
+  }
+  int run(const std::string &arguments, DWORD timeoutMs = 120000) {
+    return start(arguments) ? wait(timeoutMs) : -2;
+  }
+  std::string log() const { return ReadFile(folder + "emberon_log.txt"); }
+
+  std::string folder;
+  PROCESS_INFORMATION process = {};
+};
+
+// The burn-in window of another process, once it shows.
+HWND WaitForBurnInWindow(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    if (HWND window = FindWindowA("Tuftor3DWindow", nullptr)) return window;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+int CountElements(const std::string &text, const char *what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The screen's pixels under `window` as a PNG, for a person to look at.
+void SaveWindowPng(HWND window, const std::string &path) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = bgra[i + 2];
+    rgba[i + 1] = bgra[i + 1];
+    rgba[i + 2] = bgra[i];
+    rgba[i + 3] = 255;
+  }
+  stbi_flip_vertically_on_write(0);
+  stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  ASSERT_TRUE(Exists(profile)) << profile;
+  Program program("stability");
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=400 /height=400 "
+                            "/log_temperature /render_gpu_monitor=1 /render_temp_graph=1",
+                            profile));
+  HWND window = WaitForBurnInWindow(60000);
+  ASSERT_NE(nullptr, window) << program.log();
+  // Three seconds of samples of both GPUs.
+  const std::string xmlPath = program.folder + "gpu-temperature.xml";
+  const DWORD start = GetTickCount();
+  while (CountElements(ReadFile(xmlPath), "<temperature ") < 6 && GetTickCount() - start < 90000)
+    Sleep(200);
+  SaveWindowPng(window, "burn_in_two_gpus.png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
+
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile(xmlPath.c_str())) << ReadFile(xmlPath);
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  ASSERT_NE(nullptr, root);
+  EXPECT_STREQ("gpuTemperature", root->Name());
+  EXPECT_STRNE("", root->Attribute("graphics_card"));
+  int count = 0;
+  for (const tinyxml2::XMLElement *e = root->FirstChildElement("temperature"); e;
+       e = e->NextSiblingElement("temperature"), ++count) {
+    EXPECT_EQ(count % 2, e->IntAttribute("gpu"));
+    EXPECT_GT(e->FloatAttribute("celcius"), 30.0f);
+    EXPECT_NEAR(e->FloatAttribute("celcius") * 1.8f + 32.0f, e->FloatAttribute("fahrenheit"), 0.02f);
+    EXPECT_GT(e->IntAttribute("width"), 0) << "the client width";
+    EXPECT_LT(e->IntAttribute("width"), 400) << "the client width, inside the frame";
+  }
+  EXPECT_GE(count, 6) << ReadFile(xmlPath);
+  const std::string text = ReadFile(xmlPath);
+  EXPECT_EQ(0u, text.find("<?xml version=\"1.0\" encoding=\"Windows-1252\" standalone=\"yes\"?>\r\n"));
+  EXPECT_NE(std::string::npos, text.find("</gpuTemperature>\r\n"));
+}
+
+TEST(BurnInProgram, BenchmarkWritesNoTemperatureLog) {
+  Program program("benchmark");
+  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=2102 /run_mode=1 /width=160 /height=120 "
+                           "/max_time=1000 /log_temperature /noscore"))
+      << program.log();
+  EXPECT_NE(std::string::npos, program.log().find("benchmark finished - exit ok.")) << program.log();
+  EXPECT_FALSE(Exists(program.folder + "gpu-temperature.xml"));
+}
+
+TEST(BurnInProgram, CoreProfileStabilityRunEndsByEscape) {
+  Program program("core");
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=2102 /run_mode=2 /width=200 /height=150 "
+                            "/gl3_core_profile"));
+  HWND window = WaitForBurnInWindow(60000);
+  ASSERT_NE(nullptr, window);
+  Sleep(3000);
+  SaveWindowPng(window, "burn_in_gl3_core_program.png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000));
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find("context with core profile init ok.")) << log;
+  EXPECT_NE(std::string::npos, log.find("demo finished - exit ok.")) << log;
+}
+
+TEST(BurnInProgram, FullscreenAtASizeThisDisplayLacksEndsWithTheMessage) {
+  Program program("fullscreen");
+  EXPECT_EQ(2, program.run("/display_gui=0 /test3d=2003 /run_mode=1 /fullscreen=1 /width=1000 "
+                           "/height=700 /max_time=1000 /log_score /noscore"))
+      << program.log();
+  EXPECT_NE(std::string::npos,
+            program.log().find(">> Could not switch to fullscreen mode."))
+      << program.log();
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "no completed benchmark, no row";
+}
+
+}  // namespace
