@@ -1,5 +1,6 @@
 // Names of the graphics card that the burn-in shows and logs, taken from the
-// GPU detection library through the shell's binding of it.
+// GPU detection library (started by the program at start-up; before that,
+// and in test programs that never start it, the names are empty).
 #pragma once
 
 // The primary GPU's name for the HUD; "" when the library has none.
