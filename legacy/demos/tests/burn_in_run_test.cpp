@@ -187,6 +187,26 @@ TEST_F(BurnInRun, EscapeEndsABenchmarkInItsWarmupWithoutResults) {
   ExpectNothingLeft();
 }
 
+void PostMenuExit() {
+  HWND window = g_burnInWindow.load();
+  if (window) PostMessageA(window, WM_COMMAND, IDM_BURN_IN_EXIT, 0);
+}
+
+TEST_F(BurnInRun, MenuExitEndsAStabilityRun) {
+  g_options.test3d = 2003;
+  g_options.display_menu_bar = 1;
+  g_runParams.runMode = kRunModeStability;
+  ASSERT_TRUE(StartBurnIn());
+  HWND window = g_burnInWindow.load();
+  ASSERT_NE(nullptr, window);
+  EXPECT_NE(nullptr, GetMenu(window)) << "menu 109 of the resources";
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostMenuExit));
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+  ExpectNothingLeft();
+}
+
 struct DrawCase {
   int test3d;
   int coreProfile;
