@@ -2,13 +2,16 @@
 // demos on Mesa under Wine, in small windows. The oracle is what a run
 // leaves (results, flags, files) and pixels read back on the render thread.
 #include "app_state.h"
+#include "app_log.h"
 #include "burn_in.h"
+#include "demo_data.h"
 #include "demo_render_thread.h"
 #include "gpu_info.h"
 #include "gpu_table.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
 #include "run_options.h"
+#include "texture.h"
 
 #include <windows.h>
 
@@ -24,6 +27,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -400,6 +405,105 @@ TEST_F(BurnInRun, FullscreenAtAnUnavailableSizeFailsCleanly) {
   g_runParams.height = 700;
   EXPECT_FALSE(StartBurnIn());
   ExpectNothingLeft();
+}
+
+// A data library that has nothing: the vendor logo cannot load, so the
+// base init fails after it made some of its objects.
+int WINAPI NoBlobSize(const char *) { return 0; }
+const void *WINAPI NoBlob(const char *) { return nullptr; }
+int WINAPI NoCount(const char *) { return 0; }
+const MeshVertex *WINAPI NoVertices(const char *) { return nullptr; }
+const MeshFace *WINAPI NoFaces(const char *) { return nullptr; }
+
+TEST_F(BurnInRun, FailedInitEndsTheRunAndTerminateRunsTwiceSafely) {
+  DataLibraryBinding empty;
+  empty.blobSize = NoBlobSize;
+  empty.blobData = NoBlob;
+  empty.meshVertexCount = NoCount;
+  empty.meshFaceCount = NoCount;
+  empty.meshVertices = NoVertices;
+  empty.meshFaces = NoFaces;
+  SetDemoDataForTesting(&empty);
+  for (int test3d : {2003, 2102}) {
+    g_options.test3d = test3d;
+    g_runParams.runMode = kRunModeBenchmark;
+    ASSERT_TRUE(StartBurnIn());
+    int code = -1;
+    EXPECT_TRUE(PumpUntilQuit(60000, &code)) << test3d;
+    EXPECT_EQ(2, code) << test3d << ": a run that could not start";
+    EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+    ExpectNothingLeft();
+  }
+  SetDemoDataForTesting(nullptr);
+}
+
+std::string ReadText(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Occurrences(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// JPEG files of a given size in the test's folder.
+std::string WriteJpeg(const char *name, int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, 200);
+  stbi_write_jpg(name, w, h, 3, rgb.data(), 90);
+  char full[MAX_PATH];
+  GetFullPathNameA(name, MAX_PATH, full, nullptr);
+  return full;
+}
+
+struct ReloadProbe {
+  std::string furPath, widePath;
+  uint32_t furWidth = 0, furHeight = 0, backgroundWidth = 0, backgroundWidthAfter = 0;
+  bool done = false;
+};
+ReloadProbe g_reload;
+
+// Frame 2: ask for a 300 x 300 fur map. Frame 4: see it, ask for a
+// 2048 x 512 background. Frame 6: the background must be the old one.
+void ReloadMaps(cNyx5Demo &demo, uint32_t frame) {
+  if (frame == 2) {
+    std::snprintf(g_options.fur_custom_diffuse_map, kFurMapPathSize, "%s", g_reload.furPath.c_str());
+    g_options.fur_custom_diffuse_map_reload = 1;
+    g_reload.backgroundWidth = demo.backgroundTexture->width;
+  } else if (frame == 4) {
+    g_reload.furWidth = demo.furColorTexture->width;
+    g_reload.furHeight = demo.furColorTexture->height;
+    std::snprintf(g_options.fur_custom_bkg_map, kFurMapPathSize, "%s", g_reload.widePath.c_str());
+    g_options.fur_custom_bkg_map_reload = 1;
+  } else if (frame == 6) {
+    g_reload.backgroundWidthAfter = demo.backgroundTexture->width;
+    g_reload.done = true;
+    PostEscape();
+  }
+}
+
+TEST_F(BurnInRun, CustomMapsAreReloadedBetweenFrames) {
+  g_reload = ReloadProbe{};
+  g_reload.furPath = WriteJpeg("custom_fur_300.jpg", 300, 300);
+  g_reload.widePath = WriteJpeg("custom_bkg_2048x512.jpg", 2048, 512);
+  const std::string range = "Custom bkg texture size must be in the range [256px to 1024px]";
+  const int before = Occurrences(ReadText("emberon_log.txt"), range);
+  g_options.test3d = 2102;
+  g_runParams.runMode = kRunModeStability;
+  SetDemoFrameObserverForTesting(ReloadMaps);
+  ASSERT_TRUE(StartBurnIn());
+  ASSERT_TRUE(PumpUntilQuit(90000));
+  ASSERT_TRUE(g_reload.done);
+  EXPECT_EQ(300u, g_reload.furWidth);
+  EXPECT_EQ(300u, g_reload.furHeight);
+  EXPECT_EQ(1024u, g_reload.backgroundWidth) << "the built-in background";
+  EXPECT_EQ(1024u, g_reload.backgroundWidthAfter) << "a refused map keeps the previous picture";
+  EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), range))
+      << "one line: only the width is out of range";
+  EXPECT_EQ(0, g_options.fur_custom_bkg_map_reload);
 }
 
 }  // namespace
