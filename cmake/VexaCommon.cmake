@@ -42,11 +42,18 @@ function(vexa_add_gtest name)
   if(NOT VEXA_CAN_RUN_TESTS)
     return()
   endif()
+  # Cases of one program share its working directory. Where they write the
+  # same files there (logs, score and temperature files of whole runs), the
+  # folder sets VEXA_TEST_LOCK and its cases run one at a time.
+  set(_props TIMEOUT 120)
+  if(VEXA_TEST_LOCK)
+    list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES ${_props})
 endfunction()
 
 # vexa_component(<library> [LIBS <targets...>] [TEST_LIBS <targets...>])

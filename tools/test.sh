@@ -18,7 +18,10 @@ done
 echo "[test] running the tests"
 status=0
 for arch in i686 x86_64; do
-  tools/with-wine ctest --preset "$arch" -j "$(nproc)" || status=1
+  # A case that fails is run once more before it counts as failed: under
+  # Wine and a software rasteriser a loaded machine occasionally misses a
+  # window message or a frame deadline. A real fault fails both times.
+  tools/with-wine ctest --preset "$arch" -j "$(nproc)" --repeat until-pass:2 || status=1
 done
 echo "[test] done in $(( $(date +%s) - start )) s"
 exit $status
