@@ -90,6 +90,13 @@ struct AttribBinding {
 };
 cGpuShader *BuildFurProgram(const GlslProgramText &text, const AttribBinding *bindings);
 
+// What both classes do alike on the demo's context: clear the window to
+// the dark-blue background and show it; upload or release the active fur
+// layers (false when no layer set is active).
+void ClearFrameOpenGL(cNyx5Demo &demo);
+bool UploadFurLayersOpenGL();
+bool ReleaseFurLayersOpenGL();
+
 // Releases and deletes a program; nulls the pointer.
 void DeleteProgram(cGpuShader *&program);
 

@@ -187,34 +187,15 @@ void cNyx5Demo_OpenGL_3::terminate() {
 
 // ---------------------------------------------------------- small operations
 
-void cNyx5Demo_OpenGL_3::clearFrame() {
-  if (!renderWindow) return;
-  renderWindow->makeCurrent(true);
-  glViewport(0, 0, clientWidth, clientHeight);
-  glClearColor(0.0f, 0.0f, 0.1f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  renderWindow->swapBuffers();
-}
+void cNyx5Demo_OpenGL_3::clearFrame() { ClearFrameOpenGL(*this); }
 
 void cNyx5Demo_OpenGL_3::swapBuffers() {
   if (renderWindow) renderWindow->swapBuffers();
 }
 
-bool cNyx5Demo_OpenGL_3::uploadFurLayers() {
-  if (!g_app.furLayersActive) return false;
-  const int n = ActiveFurLayerCount();
-  for (int i = 0; i < n; ++i)
-    if (cTexture *layer = g_app.furLayersActive[i]) layer->createOpenGL(false, true, FurTextureAnisotropy(16.0f));
-  return true;
-}
+bool cNyx5Demo_OpenGL_3::uploadFurLayers() { return UploadFurLayersOpenGL(); }
 
-bool cNyx5Demo_OpenGL_3::releaseFurLayers() {
-  if (!g_app.furLayersActive) return false;
-  const int n = ActiveFurLayerCount();
-  for (int i = 0; i < n; ++i)
-    if (cTexture *layer = g_app.furLayersActive[i]) layer->releaseOpenGL();
-  return true;
-}
+bool cNyx5Demo_OpenGL_3::releaseFurLayers() { return ReleaseFurLayersOpenGL(); }
 
 void cNyx5Demo_OpenGL_3::begin2D(int width, int height, float zNear, float zFar) {
   GLint value = 0;

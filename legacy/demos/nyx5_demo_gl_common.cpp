@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app_log.h"
+#include "app_state.h"
+#include "fur_layers.h"
 #include "font.h"
 #include "fur_shaders_gl.h"
 #include "gpu_shader.h"
@@ -33,6 +35,31 @@ cGpuShader *BuildFurProgram(const GlslProgramText &text, const AttribBinding *bi
   }
   program->unbind();
   return program;
+}
+
+void ClearFrameOpenGL(cNyx5Demo &demo) {
+  if (!demo.renderWindow) return;
+  demo.renderWindow->makeCurrent(true);
+  glViewport(0, 0, demo.clientWidth, demo.clientHeight);
+  glClearColor(0.0f, 0.0f, 0.1f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  demo.renderWindow->swapBuffers();
+}
+
+bool UploadFurLayersOpenGL() {
+  if (!g_app.furLayersActive) return false;
+  const int n = ActiveFurLayerCount();
+  for (int i = 0; i < n; ++i)
+    if (cTexture *layer = g_app.furLayersActive[i]) layer->createOpenGL(false, true, FurTextureAnisotropy(16.0f));
+  return true;
+}
+
+bool ReleaseFurLayersOpenGL() {
+  if (!g_app.furLayersActive) return false;
+  const int n = ActiveFurLayerCount();
+  for (int i = 0; i < n; ++i)
+    if (cTexture *layer = g_app.furLayersActive[i]) layer->releaseOpenGL();
+  return true;
 }
 
 void DeleteProgram(cGpuShader *&program) {
