@@ -13,7 +13,9 @@ DEPS=$CACHE/deps
 JOBS=$(nproc)
 export DEBIAN_FRONTEND=noninteractive
 
-log() { printf '[setup] %s\n' "$*"; }
+# Every progress line goes to standard error: functions whose output is
+# captured (fetch_source) print their result alone on standard output.
+log() { printf '[setup] %s\n' "$*" >&2; }
 die() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 
 as_root() {
@@ -42,7 +44,7 @@ missing_packages() {
 APT_UPDATED=0
 apt_update() {
   [ "$APT_UPDATED" = 1 ] && return
-  as_root apt-get update -qq
+  as_root apt-get update -qq >&2
   APT_UPDATED=1
 }
 
@@ -101,21 +103,23 @@ ensure_deb_src() {
 # version, so a changed recipe or a new Debian version rebuilds just that one.
 
 # fetch_source <source-package>: unpacks the source once under $SRC and prints
-# its directory.
+# its directory, and nothing else, on standard output. It runs in the caller's
+# shell (not in $(...)) so that apt_update's and ensure_deb_src's state holds;
+# the result is left in FETCHED_DIR.
 fetch_source() {
   local pkg=$1 dir
   dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "${pkg}-*" 2>/dev/null | sort | tail -n 1)
   if [ -z "$dir" ]; then
-    ensure_deb_src
+    ensure_deb_src >&2
     apt_update
     mkdir -p "$SRC"
-    log "fetching source package $pkg" >&2
+    log "fetching source package $pkg"
     (cd "$SRC" && apt-get source -qq "$pkg" >/dev/null 2>"$SRC/$pkg.fetch.log") \
       || { cat "$SRC/$pkg.fetch.log" >&2; die "apt-get source $pkg failed"; }
     dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "${pkg}-*" | sort | tail -n 1)
     [ -n "$dir" ] || die "source of $pkg not unpacked"
   fi
-  echo "$dir"
+  FETCHED_DIR=$dir
 }
 
 recipe_hash() { declare -f "build_$1" | sha1sum | cut -c1-12; }
@@ -163,14 +167,17 @@ build_glew() {
 }
 build_lua5.4() {
   local arch=$1 src=$2 cc=${1}-w64-mingw32-gcc-posix
-  local bld=$CACHE/build/$arch/lua && rm -rf "$bld" && mkdir -p "$bld"
-  local f objs=()
+  local bld=$CACHE/build/$arch/lua && rm -rf "$bld" "$bld.log" && mkdir -p "$bld"
+  local f pid objs=() pids=() failed=0
   for f in "$src"/src/*.c; do
     case $(basename "$f") in lua.c|luac.c) continue ;; esac
-    "$cc" -O2 -c "$f" -o "$bld/$(basename "${f%.c}").o" &
+    "$cc" -O2 -c "$f" -o "$bld/$(basename "${f%.c}").o" 2>>"$bld.log" &
+    pids+=($!)
     objs+=("$bld/$(basename "${f%.c}").o")
   done
-  wait
+  # A bare wait would drop the compilers' exit codes.
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" = 0 ] || { tail -n 40 "$bld.log" >&2; die "build failed, see $bld.log"; }
   mkdir -p "$DEPS/$arch/lib" "$DEPS/$arch/include/lua"
   rm -f "$DEPS/$arch/lib/liblua54.a"
   "${arch}-w64-mingw32-ar" rcs "$DEPS/$arch/lib/liblua54.a" "${objs[@]}"
@@ -220,7 +227,8 @@ build_deps() {
     return
   fi
   for pkg in "${todo[@]}"; do
-    src=$(fetch_source "$pkg")
+    fetch_source "$pkg"
+    src=$FETCHED_DIR
     ver=$(basename "$src")
     for arch in i686 x86_64; do
       log "building $ver for $arch"

@@ -1,8 +1,15 @@
-# Sourced by the Wine helpers: the project's Wine settings and the shared
-# prefix. Not a program of its own.
+# Sourced by the Wine helpers: the project's Wine settings and this
+# checkout's prefix. Not a program of its own.
 VEXA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VEXA_CACHE=${VEXA_CACHE:-$HOME/.cache/vexa-emberon}
-export WINEPREFIX=${VEXA_WINEPREFIX:-$VEXA_CACHE/wineprefix}
+# One prefix (and so one wineserver) per checkout, keyed by its path: two test
+# runs from two clones on one machine never see or end each other's programs.
+vexa_default_prefix() {
+  local key
+  key=$(printf '%s' "$VEXA_ROOT" | sha1sum | cut -c1-10)
+  printf '%s/wineprefixes/%s-%s' "$VEXA_CACHE" "$(basename "$VEXA_ROOT")" "$key"
+}
+export WINEPREFIX=${VEXA_WINEPREFIX:-$(vexa_default_prefix)}
 export WINEARCH=win64
 # VEXA_WINEDEBUG lets a person turn Wine's channels back on for one run.
 export WINEDEBUG=${VEXA_WINEDEBUG:--all}
@@ -51,7 +58,7 @@ vexa_stop_xvfb() {
 
 # Creates the prefix once (about 10 s); concurrent callers wait for the first.
 vexa_ensure_prefix() {
-  mkdir -p "$VEXA_CACHE"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
     if [ ! -e "$WINEPREFIX/system.reg" ]; then
@@ -60,5 +67,5 @@ vexa_ensure_prefix() {
       wineserver -w
       [ -e "$WINEPREFIX/system.reg" ] || { echo "wine-env: prefix creation failed" >&2; exit 1; }
     fi
-  ) 9>"$VEXA_CACHE/wineprefix.lock"
+  ) 9>"$WINEPREFIX.lock"
 }
