@@ -108,11 +108,11 @@ ensure_deb_src() {
 # the result is left in FETCHED_DIR.
 fetch_source() {
   local pkg=$1 dir
-  dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "${pkg}-*" 2>/dev/null | sort | tail -n 1)
+  mkdir -p "$SRC"
+  dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "${pkg}-*" | sort | tail -n 1)
   if [ -z "$dir" ]; then
     ensure_deb_src >&2
     apt_update
-    mkdir -p "$SRC"
     log "fetching source package $pkg"
     (cd "$SRC" && apt-get source -qq "$pkg" >/dev/null 2>"$SRC/$pkg.fetch.log") \
       || { cat "$SRC/$pkg.fetch.log" >&2; die "apt-get source $pkg failed"; }
