@@ -18,10 +18,24 @@ done
 echo "[test] running the tests"
 status=0
 for arch in i686 x86_64; do
-  # A case that fails is run once more before it counts as failed: under
-  # Wine and a software rasteriser a loaded machine occasionally misses a
-  # window message or a frame deadline. A real fault fails both times.
-  tools/with-wine ctest --preset "$arch" -j "$(nproc)" --repeat until-pass:2 || status=1
+  # A case that fails runs once more (tools/run-ctest.sh); one that passes
+  # then still counts as passed but is listed in the closing summary.
+  tools/with-wine tools/run-ctest.sh "build/$arch/test-report" --preset "$arch" -j "$(nproc)" \
+    || status=1
 done
-echo "[test] done in $(( $(date +%s) - start )) s"
+
+passed=0 failed=0 retried=0
+for arch in i686 x86_64; do
+  p=0 f=0 r=0
+  line=$(tail -n 1 "build/$arch/test-report/summary.txt" 2>/dev/null) || { status=1; continue; }
+  eval "$(sed -n 's/^passed=\([0-9]*\) failed=\([0-9]*\) retried=\([0-9]*\).*/p=\1 f=\2 r=\3/p' <<<"$line")"
+  passed=$((passed + ${p:-0})); failed=$((failed + ${f:-0})); retried=$((retried + ${r:-0}))
+  if [ "${r:-0}" != 0 ]; then
+    echo "[test] $arch: cases that passed only on their second try:"
+    awk '/passed only on their second try/ { on = 1; next } /^(\[ctest\]|passed=)/ { on = 0 } on' \
+      "build/$arch/test-report/summary.txt"
+  fi
+done
+echo "[test] done in $(( $(date +%s) - start )) s; $retried case(s) passed only on their second try"
+echo "$passed passed, $failed failed"
 exit $status

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# run-ctest.sh REPORT_DIR [CTEST ARGS...]
+# Runs ctest once; the cases that failed run once more. A case that fails
+# both times fails the run. A case that passed only on its second try passes,
+# but is listed at the end with the last lines of its first failure, so that
+# an intermittent fault stays visible. Writes REPORT_DIR/first.xml and
+# REPORT_DIR/second.xml (JUnit) and REPORT_DIR/summary.txt, whose last line
+# reads "passed=N failed=N retried=N".
+# Under Wine: tools/with-wine tools/run-ctest.sh DIR --preset x86_64 -j 8
+set -u
+[ $# -ge 1 ] || { echo "usage: run-ctest.sh REPORT_DIR [CTEST ARGS...]" >&2; exit 2; }
+report=$1
+shift
+mkdir -p "$report"
+report=$(cd "$report" && pwd)
+rm -f "$report/first.xml" "$report/second.xml" "$report/summary.txt"
+
+ctest "$@" --output-junit "$report/first.xml"
+first=$?
+second=0
+if [ "$first" != 0 ] && [ -s "$report/first.xml" ]; then
+  failed=$(python3 "$(dirname "$0")/junit-report.py" failed "$report/first.xml")
+  if [ -n "$failed" ]; then
+    echo "[ctest] running the failed cases once more:"
+    printf '  %s\n' $failed
+    # Names are matched whole; ctest reads -R as a regular expression.
+    regex=$(printf '%s\n' $failed | sed 's/[][\\.^$*+?(){}|]/\\&/g; s/^/^/; s/$/$/' | paste -sd'|')
+    ctest "$@" -R "$regex" --output-junit "$report/second.xml"
+    second=$?
+  else
+    second=$first
+  fi
+elif [ "$first" != 0 ]; then
+  second=$first
+fi
+python3 "$(dirname "$0")/junit-report.py" summary "$report/first.xml" "$report/second.xml" \
+  | tee "$report/summary.txt"
+[ "$second" = 0 ]
