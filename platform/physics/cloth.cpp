@@ -127,7 +127,7 @@ void Cloth::Collide(std::size_t i, const std::vector<Collider *> &colliders) {
     }
   }
   for (const Collider *c : colliders) {
-    if (c->PushOut(&x_[i], params_.thickness, &n)) {
+    if (c->PushOut(&x_[i], params_.thickness, &n, &prev_[i])) {
       contactNormal = n;
       hit = true;
     }

@@ -174,7 +174,7 @@ bool Collider::Contains(const Vec3 &point, float margin) const {
   return false;
 }
 
-bool Collider::PushOut(Vec3 *point, float margin, Vec3 *normal) const {
+bool Collider::PushOut(Vec3 *point, float margin, Vec3 *normal, const Vec3 *from) const {
   switch (kind_) {
     case ShapeKind::Plane: {
       const float d = Dot(normal_, *point) - distance_;
@@ -217,29 +217,63 @@ bool Collider::PushOut(Vec3 *point, float margin, Vec3 *normal) const {
     case ShapeKind::Mesh: {
       const Vec3 l = pose_.ApplyInv(*point);
       const Vec3 lo = mesh_->BoundsMin(), hi = mesh_->BoundsMax();
-      if (l.x < lo.x - margin || l.y < lo.y - margin || l.z < lo.z - margin ||
-          l.x > hi.x + margin || l.y > hi.y + margin || l.z > hi.z + margin)
+      const bool swept = from != nullptr;
+      const Vec3 f = swept ? pose_.ApplyInv(*from) : l;
+      const Vec3 sweptLo = Min(l, f), sweptHi = Max(l, f);
+      if (sweptHi.x < lo.x - margin || sweptHi.y < lo.y - margin || sweptHi.z < lo.z - margin ||
+          sweptLo.x > hi.x + margin || sweptLo.y > hi.y + margin || sweptLo.z > hi.z + margin)
         return false;
       const std::vector<Vec3> &pts = mesh_->Points();
       const std::vector<std::uint32_t> &idx = mesh_->Indices();
+      // First the earliest crossing of a triangle on the way from `from`.
+      float bestT = 2;
+      Vec3 crossPoint, crossNormal;
+      // Else the nearest triangle within the margin.
       float best = margin * margin;
       Vec3 bestPoint, bestNormal;
-      bool hit = false;
+      bool near = false;
+      const Vec3 move = l - f;
       for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
         const Vec3 &a = pts[idx[t]], &b = pts[idx[t + 1]], &c = pts[idx[t + 2]];
+        const Vec3 face = Normalized(Cross(b - a, c - a));
+        if (LengthSq(face) == 0) continue;
+        const float sideFrom = Dot(f - a, face);
+        if (swept) {
+          const float sideTo = Dot(l - a, face);
+          if ((sideFrom > 0) != (sideTo > 0) && sideFrom != sideTo) {
+            const float s = sideFrom / (sideFrom - sideTo);
+            const Vec3 hit = f + move * s;
+            if (s < bestT && LengthSq(ClosestOnTriangle(hit, a, b, c) - hit) < 1e-10f) {
+              bestT = s;
+              crossPoint = hit;
+              crossNormal = sideFrom >= 0 ? face : -face;
+            }
+          }
+        }
         const Vec3 q = ClosestOnTriangle(l, a, b, c);
         const float d2 = LengthSq(l - q);
         if (d2 < best) {
           best = d2;
           bestPoint = q;
-          const Vec3 face = Normalized(Cross(b - a, c - a));
-          // The side the point is on; on the surface itself, the face's front.
-          bestNormal = d2 > 1e-12f ? (l - q) * (1.0f / std::sqrt(d2)) : face;
-          hit = true;
+          // The side the point came from; without it, the side it is on (on
+          // the surface itself, the face's front).
+          if (swept && std::fabs(sideFrom) > 1e-7f)
+            bestNormal = sideFrom > 0 ? face : -face;
+          else
+            bestNormal = d2 > 1e-12f ? (l - q) * (1.0f / std::sqrt(d2)) : face;
+          near = true;
         }
       }
-      if (!hit) return false;
-      *point = pose_.Apply(bestPoint + bestNormal * margin);
+      if (bestT <= 1) {
+        *point = pose_.Apply(crossPoint + crossNormal * margin);
+        *normal = pose_.q.Rotate(crossNormal);
+        return true;
+      }
+      if (!near) return false;
+      if (swept && Dot(l - bestPoint, bestNormal) >= margin) return false;
+      // Onto the margin on that side, sliding along the face.
+      const float along = Dot(l - bestPoint, bestNormal);
+      *point = pose_.Apply(l + bestNormal * (margin - along));
       *normal = pose_.q.Rotate(bestNormal);
       return true;
     }

@@ -81,8 +81,11 @@ class Collider : public LiveObject {
   bool Contains(const Vec3 &point, float margin) const;
 
   // Moves `point` out of the shape grown by `margin`, onto its surface;
-  // true when it was inside, with the outward surface normal.
-  bool PushOut(Vec3 *point, float margin, Vec3 *normal) const;
+  // true when it was inside, with the outward surface normal. `from` (where
+  // the point was before this step, or null) keeps a mesh, which has no
+  // inside, from being crossed: a point that passed through a triangle, or
+  // ends near it, goes back to the side it came from.
+  bool PushOut(Vec3 *point, float margin, Vec3 *normal, const Vec3 *from = nullptr) const;
 
  private:
   Collider() = default;

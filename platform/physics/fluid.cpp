@@ -56,6 +56,12 @@ Fluid::Fluid(const FluidParams &params, std::uint64_t seed) : params_(params), r
   cellMask_ = cells - 1;
   cellNext_.assign(n, kNone);
   cellOf_.assign(n, -1);
+  cellStart_.assign(cells, kNone);
+  cellCount_.assign(cells, 0);
+  order_.resize(n);
+  keyOf_.resize(n);
+  sorted_.resize(n);
+  restKernelSum_ = RestKernelSum(params_.kernelRadiusMultiplier);
 }
 
 Fluid::~Fluid() = default;
@@ -201,61 +207,87 @@ void Fluid::ApplyDensity(float dt) {
   const float h = params_.kernelRadiusMultiplier * RestSpacing();
   const float inv = 1.0f / h;
   const float h2 = h * h;
-  const float restSum = RestKernelSum(params_.kernelRadiusMultiplier);
+  const float restSum = restKernelSum_;
   const std::uint32_t range = validRange_;
+  // Bucket the particles by cell (a linked list per hash bucket), then lay
+  // each bucket out contiguously, so that the neighbour search reads
+  // memory in order. Only the buckets in use are touched and reset.
   for (std::uint32_t i = 0; i < range; ++i) {
     if (!valid_[i]) continue;
     const Vec3 &p = position_[i];
-    const std::uint32_t c = Cell(CellCoord(p.x, inv), CellCoord(p.y, inv), CellCoord(p.z, inv));
+    const CellKey k{CellCoord(p.x, inv), CellCoord(p.y, inv), CellCoord(p.z, inv)};
+    const std::uint32_t c = Cell(k.x, k.y, k.z);
     cellOf_[i] = static_cast<std::int32_t>(c);
     cellNext_[i] = cellHead_[c];
     cellHead_[c] = i;
+    keyOf_[i] = k;
   }
-  // Neighbour buckets of each particle, without a bucket twice.
-  auto forNeighbours = [&](std::uint32_t i, auto &&visit) {
-    const Vec3 &p = position_[i];
-    const int cx = CellCoord(p.x, inv), cy = CellCoord(p.y, inv), cz = CellCoord(p.z, inv);
-    std::uint32_t seen[27];
-    int seenCount = 0;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < range; ++i) {
+    if (!valid_[i]) continue;
+    const std::uint32_t c = static_cast<std::uint32_t>(cellOf_[i]);
+    if (cellStart_[c] != kNone) continue;
+    cellStart_[c] = count;
+    for (std::uint32_t j = cellHead_[c]; j != kNone; j = cellNext_[j]) order_[count++] = j;
+    cellCount_[c] = count - cellStart_[c];
+  }
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t i = order_[k];
+    Neighbour &n = sorted_[k];
+    n.position = position_[i];
+    n.velocity = velocity_[i];
+    n.key = keyOf_[i];
+  }
+  // The particles of the 27 cells around entry k within the kernel radius.
+  // A bucket may hold particles of other cells that hash alike: only those
+  // of the cell asked for count, so none is seen twice.
+  auto forNeighbours = [&](std::uint32_t k, auto &&visit) {
+    const Vec3 p = sorted_[k].position;
+    const CellKey key = sorted_[k].key;
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
         for (int dz = -1; dz <= 1; ++dz) {
-          const std::uint32_t c = Cell(cx + dx, cy + dy, cz + dz);
-          bool dup = false;
-          for (int k = 0; k < seenCount; ++k) dup = dup || seen[k] == c;
-          if (dup) continue;
-          seen[seenCount++] = c;
-          for (std::uint32_t j = cellHead_[c]; j != kNone; j = cellNext_[j]) {
-            if (j == i) continue;
-            const Vec3 d = p - position_[j];
+          const int cx = key.x + dx, cy = key.y + dy, cz = key.z + dz;
+          const std::uint32_t c = Cell(cx, cy, cz);
+          const std::uint32_t first = cellStart_[c];
+          if (first == kNone) continue;
+          const std::uint32_t last = first + cellCount_[c];
+          for (std::uint32_t m = first; m < last; ++m) {
+            const Neighbour &o = sorted_[m];
+            if (m == k || o.key.x != cx || o.key.y != cy || o.key.z != cz) continue;
+            const Vec3 d = p - o.position;
             const float r2 = LengthSq(d);
-            if (r2 < h2) visit(j, d, std::sqrt(r2));
+            if (r2 < h2) visit(m, d, std::sqrt(r2));
           }
         }
   };
-  for (std::uint32_t i = 0; i < range; ++i) {
-    if (!valid_[i]) continue;
+  for (std::uint32_t k = 0; k < count; ++k) {
     float sum = 0;
-    forNeighbours(i, [&](std::uint32_t, const Vec3 &, float r) { sum += Kernel(r, h); });
-    density_[i] = sum / restSum;
+    forNeighbours(k, [&](std::uint32_t, const Vec3 &, float r) { sum += Kernel(r, h); });
+    sorted_[k].density = sum / restSum;
   }
   const float viscosity = std::min(params_.viscosity * dt, 0.5f);
-  for (std::uint32_t i = 0; i < range; ++i) {
-    if (!valid_[i]) continue;
-    const float pi = std::max(0.0f, density_[i] - 1.0f);
+  const float pushScale = params_.stiffness / restSum * 4.0f;
+  const float shareScale = dt > 0 ? viscosity / (restSum * dt) : 0.0f;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const Neighbour &self = sorted_[k];
+    const float pi = std::max(0.0f, self.density - 1.0f);
     Vec3 push, share;
-    forNeighbours(i, [&](std::uint32_t j, const Vec3 &d, float r) {
+    forNeighbours(k, [&](std::uint32_t m, const Vec3 &d, float r) {
       const float w = 1.0f - r / h;
-      const float pj = std::max(0.0f, density_[j] - 1.0f);
+      const float pj = std::max(0.0f, sorted_[m].density - 1.0f);
       if (r > 1e-9f) push += d * ((pi + pj) * 0.5f * w / r);
-      share += (velocity_[j] - velocity_[i]) * w;
+      share += (sorted_[m].velocity - self.velocity) * w;
     });
-    accel_[i] += push * (params_.stiffness / restSum * 4.0f);
-    if (dt > 0) accel_[i] += share * (viscosity / (restSum * dt));
+    const std::uint32_t i = order_[k];
+    density_[i] = self.density;
+    accel_[i] += push * pushScale + share * shareScale;
   }
   for (std::uint32_t i = 0; i < range; ++i) {
     if (cellOf_[i] < 0) continue;
-    cellHead_[static_cast<std::uint32_t>(cellOf_[i])] = kNone;
+    const std::uint32_t c = static_cast<std::uint32_t>(cellOf_[i]);
+    cellHead_[c] = kNone;
+    cellStart_[c] = kNone;
     cellOf_[i] = -1;
   }
 }
@@ -287,7 +319,7 @@ void Fluid::Step(float dt, const Vec3 &gravity, const std::vector<Collider *> &c
     Vec3 p = position_[i] + v * dt;
     Vec3 n;
     for (const Collider *c : colliders) {
-      if (!c->PushOut(&p, margin, &n)) continue;
+      if (!c->PushOut(&p, margin, &n, &position_[i])) continue;
       const float vn = Dot(v, n);
       if (vn < 0) {
         const Vec3 tangent = v - n * vn;

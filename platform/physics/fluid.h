@@ -128,9 +128,22 @@ class Fluid : public LiveObject {
   std::vector<std::uint16_t> emitterOf_;  // emitter index + 1 per slot, 0: none
   std::vector<std::uint32_t> emitterLive_;
   std::vector<std::unique_ptr<FluidEmitter>> emitters_;
-  // Hash grid over the kernel radius: head per cell, next per slot.
-  std::vector<std::uint32_t> cellHead_, cellNext_;
+  // Hash grid over the kernel radius: a list per bucket (head per bucket,
+  // next per slot), then each bucket's particles laid out together in
+  // sorted_ (start and count per bucket).
+  struct CellKey {
+    int x, y, z;
+  };
+  struct Neighbour {
+    Vec3 position, velocity;
+    CellKey key;
+    float density;
+  };
+  std::vector<std::uint32_t> cellHead_, cellNext_, cellStart_, cellCount_, order_;
   std::vector<std::int32_t> cellOf_;
+  std::vector<CellKey> keyOf_;
+  std::vector<Neighbour> sorted_;
+  float restKernelSum_ = 1;
   std::uint32_t cellMask_ = 0;
 };
 

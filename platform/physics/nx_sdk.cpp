@@ -21,6 +21,14 @@ namespace {
 constexpr NxU32 kCookedClothMagic = 0x4D43584E;  // "NXCM"
 constexpr NxU32 kMaxCookedBytes = 256u << 20;
 
+// FNV-1a over the cooked bytes: a stream cannot report a short read, and a
+// cut stream reads as zeros.
+NxU32 Checksum(const std::vector<std::uint8_t> &bytes) {
+  NxU32 h = 2166136261u;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 16777619u;
+  return h;
+}
+
 Vec3 ToVec(const NxVec3 &v) { return {v.x, v.y, v.z}; }
 NxVec3 ToNx(const Vec3 &v) { return NxVec3(v.x, v.y, v.z); }
 
@@ -670,9 +678,11 @@ class Sdk : public NxPhysicsSDK, public physics::LiveObject {
   NxClothMesh *createClothMesh(const NxStream &stream) override {
     if (stream.readDword() != kCookedClothMagic) return nullptr;
     const NxU32 size = stream.readDword();
+    const NxU32 checksum = stream.readDword();
     if (size == 0 || size > kMaxCookedBytes) return nullptr;
     std::vector<std::uint8_t> bytes(size);
     stream.readBuffer(bytes.data(), size);
+    if (Checksum(bytes) != checksum) return nullptr;
     auto core = std::make_shared<physics::ClothMesh>();
     if (!core->Read(bytes.data(), bytes.size())) return nullptr;
     meshes_.push_back(std::make_unique<ClothMesh>(std::move(core)));
@@ -722,6 +732,7 @@ class Cooking : public NxCookingInterface {
     if (bytes.size() > kMaxCookedBytes) return false;
     stream.storeDword(kCookedClothMagic);
     stream.storeDword(static_cast<NxU32>(bytes.size()));
+    stream.storeDword(Checksum(bytes));
     stream.storeBuffer(bytes.data(), static_cast<NxU32>(bytes.size()));
     return true;
   }
