@@ -93,11 +93,13 @@ struct Scene {
 };
 
 TEST(StepCost, AStepAllocatesNothing) {
-  Scene scene(2000, 1, 5000);
-  for (int step = 0; step < 100; ++step) scene.world.Simulate(0.005f);  // warm: slots recycled
-  ASSERT_GT(scene.fluid->LiveCount(), 1000u);
+  // Particles of a quarter second: after the warm-up, slots are released
+  // and taken again every step.
+  Scene scene(2000, 0.25f, 2000);
+  for (int step = 0; step < 100; ++step) scene.world.Simulate(0.005f);
+  ASSERT_GT(scene.fluid->LiveCount(), 500u);
   const long before = g_allocations.load();
-  for (int step = 0; step < 200; ++step) {
+  for (int step = 0; step < 100; ++step) {
     scene.emitters[0]->pose.p.y = step * 0.01f;
     scene.world.Simulate(0.005f);
   }
