@@ -1,4 +1,4 @@
-// Cooked meshes as bytes: a writer that appends little-endian values to a
+// Mesh input and cooked meshes as bytes. Cooked bytes: a writer that appends little-endian values to a
 // growing buffer and a reader that takes them back in order, refusing to
 // read past the end. The bytes pass through the caller's streams and may
 // come back damaged, so every read is checked.
@@ -64,5 +64,32 @@ class BlobReader {
   std::size_t pos_ = 0;
   bool failed_ = false;
 };
+
+// Caller arrays with any stride: points whose first three floats are x, y,
+// z, and triangles of three 16- or 32-bit indices.
+inline Vec3 ReadStridedPoint(const void *points, std::size_t stride, std::size_t i) {
+  float f[3];
+  std::memcpy(f, static_cast<const std::uint8_t *>(points) + i * stride, sizeof f);
+  return {f[0], f[1], f[2]};
+}
+
+inline void ReadStridedTriangles(const void *triangles, std::size_t count, std::size_t stride,
+                                 bool indices16, std::vector<std::uint32_t> *out) {
+  out->resize(count * 3);
+  const auto *tri = static_cast<const std::uint8_t *>(triangles);
+  for (std::size_t t = 0; t < count; ++t, tri += stride) {
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t index;
+      if (indices16) {
+        std::uint16_t i16;
+        std::memcpy(&i16, tri + k * 2, 2);
+        index = i16;
+      } else {
+        std::memcpy(&index, tri + k * 4, 4);
+      }
+      (*out)[t * 3 + k] = index;
+    }
+  }
+}
 
 }  // namespace physics

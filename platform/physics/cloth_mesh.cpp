@@ -33,30 +33,14 @@ bool ClothMesh::Cook(const void *points, std::size_t pointCount, std::size_t poi
   rest_.resize(pointCount);
   invMass_.assign(pointCount, 1.0f);
   for (std::size_t i = 0; i < pointCount; ++i) {
-    float f[3];
-    std::memcpy(f, static_cast<const std::uint8_t *>(points) + i * pointStride, sizeof f);
-    rest_[i] = {f[0], f[1], f[2]};
+    rest_[i] = ReadStridedPoint(points, pointStride, i);
     if (masses) {
       float m;
       std::memcpy(&m, static_cast<const std::uint8_t *>(masses) + i * massStride, sizeof m);
       invMass_[i] = m > 0 ? 1.0f / m : 0.0f;
     }
   }
-  triangles_.resize(triangleCount * 3);
-  const auto *tri = static_cast<const std::uint8_t *>(triangles);
-  for (std::size_t t = 0; t < triangleCount; ++t, tri += triangleStride) {
-    for (int k = 0; k < 3; ++k) {
-      std::uint32_t index;
-      if (indices16) {
-        std::uint16_t i16;
-        std::memcpy(&i16, tri + k * 2, 2);
-        index = i16;
-      } else {
-        std::memcpy(&index, tri + k * 4, 4);
-      }
-      triangles_[t * 3 + k] = index;
-    }
-  }
+  ReadStridedTriangles(triangles, triangleCount, triangleStride, indices16, &triangles_);
   if (!BuildConstraints()) {
     Clear();
     return false;

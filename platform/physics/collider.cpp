@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::uint32_t kMeshMagic = 0x48534D54;  // "TMSH"
 
-Vec3 ReadPoint(const void *points, std::size_t stride, std::size_t i) {
-  float f[3];
-  std::memcpy(f, static_cast<const std::uint8_t *>(points) + i * stride, sizeof f);
-  return {f[0], f[1], f[2]};
-}
-
 // The point of triangle (a, b, c) closest to p (Ericson's region test).
 Vec3 ClosestOnTriangle(const Vec3 &p, const Vec3 &a, const Vec3 &b, const Vec3 &c) {
   const Vec3 ab = b - a, ac = c - a, ap = p - a;
@@ -48,23 +42,9 @@ bool TriangleMesh::Build(const void *points, std::size_t pointCount, std::size_t
   points_.clear();
   indices_.clear();
   if (!points || !triangles || pointCount == 0 || triangleCount == 0) return false;
-  points_.reserve(pointCount);
-  for (std::size_t i = 0; i < pointCount; ++i) points_.push_back(ReadPoint(points, pointStride, i));
-  indices_.reserve(triangleCount * 3);
-  const auto *tri = static_cast<const std::uint8_t *>(triangles);
-  for (std::size_t t = 0; t < triangleCount; ++t, tri += triangleStride) {
-    for (int k = 0; k < 3; ++k) {
-      std::uint32_t index;
-      if (indices16) {
-        std::uint16_t i16;
-        std::memcpy(&i16, tri + k * 2, 2);
-        index = i16;
-      } else {
-        std::memcpy(&index, tri + k * 4, 4);
-      }
-      indices_.push_back(index);
-    }
-  }
+  points_.resize(pointCount);
+  for (std::size_t i = 0; i < pointCount; ++i) points_[i] = ReadStridedPoint(points, pointStride, i);
+  ReadStridedTriangles(triangles, triangleCount, triangleStride, indices16, &indices_);
   return Finish();
 }
 

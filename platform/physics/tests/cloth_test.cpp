@@ -7,7 +7,7 @@
 
 #include "cloth.h"
 #include "cloth_mesh.h"
-#include "test_meshes.h"
+#include "test_scenes.h"
 #include "world.h"
 
 namespace physics {

@@ -5,27 +5,13 @@
 #include <vector>
 
 #include "fluid.h"
+#include "test_scenes.h"
 #include "world.h"
 
 namespace physics {
 namespace {
 
-// The benchmark's fluid: 7 particles per metre, kernel 3, stiffness 50,
-// viscosity 100, lifting acceleration 5 m/s^2.
-FluidParams BenchmarkFluid(std::uint32_t maxParticles) {
-  FluidParams p;
-  p.maxParticles = maxParticles;
-  p.restParticlesPerMeter = 7;
-  p.kernelRadiusMultiplier = 3;
-  p.motionLimitMultiplier = 3;
-  p.collisionDistanceMultiplier = 0.12f;
-  p.stiffness = 50;
-  p.viscosity = 100;
-  p.externalAcceleration = {0, 5, 0};
-  p.restitution = 0.4f;
-  p.dynamicFriction = 0.5f;
-  return p;
-}
+using testing::BenchmarkFluid;
 
 FluidEmitter *AddEmitter(Fluid *fluid, const Vec3 &at, float rate, float lifetime) {
   FluidEmitter *e = fluid->CreateEmitter();

@@ -9,7 +9,7 @@
 #include "memory_stream.h"
 #include "nx_physics.h"
 #include "nx_standin.h"
-#include "test_meshes.h"
+#include "test_scenes.h"
 
 namespace physics {
 namespace {

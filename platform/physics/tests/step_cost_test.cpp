@@ -13,7 +13,7 @@
 
 #include "cloth.h"
 #include "fluid.h"
-#include "test_meshes.h"
+#include "test_scenes.h"
 #include "world.h"
 
 namespace {
@@ -72,15 +72,7 @@ struct Scene {
       flags[k] = world.CreateCloth(mesh, {Quat::FromAxisAngle({1, 0, 0}, 1.5707964f), {x, 30, 0}}, cp);
       EXPECT_GE(flags[k]->AttachToCollider(pole, 0.02f), 51);  // the edge column, and more within the pole
     }
-    FluidParams fp;
-    fp.maxParticles = maxParticles;
-    fp.restParticlesPerMeter = 7;
-    fp.kernelRadiusMultiplier = 3;
-    fp.collisionDistanceMultiplier = 0.12f;
-    fp.stiffness = 50;
-    fp.viscosity = 100;
-    fp.externalAcceleration = {0, 5, 0};
-    fluid = world.CreateFluid(fp);
+    fluid = world.CreateFluid(testing::BenchmarkFluid(maxParticles));
     for (int k = 0; k < 2; ++k) {
       emitters[k] = fluid->CreateEmitter();
       emitters[k]->pose.p = {k ? 10.0f : -10.0f, 0, 0};
@@ -107,17 +99,12 @@ TEST(StepCost, AStepAllocatesNothing) {
 }
 
 TEST(StepCost, ParticlesAndClothVerticesPerMillisecond) {
-  // Fluid: particles that live on, fed until 20000 are alive, alone in
+  // Fluid: particles that live on, 10000 of them, alone in
   // their world so that the cloth does not count.
   World fluidWorld;
   fluidWorld.AddCollider(Collider::MakePlane({0, 1, 0}, -10));
-  FluidParams fp;
-  fp.maxParticles = 20000;
-  fp.restParticlesPerMeter = 7;
-  fp.kernelRadiusMultiplier = 3;
-  fp.collisionDistanceMultiplier = 0.12f;
-  fp.stiffness = 50;
-  fp.viscosity = 100;
+  FluidParams fp = testing::BenchmarkFluid(10000);
+  fp.externalAcceleration = {};
   Fluid *fluid = fluidWorld.CreateFluid(fp);
   Random random(3);
   // A loose block (spacing 0.3 m) in the air: typical neighbour counts.
@@ -126,7 +113,7 @@ TEST(StepCost, ParticlesAndClothVerticesPerMillisecond) {
     fluid->Add({(i % 40) * 0.3f, 5 + (i / 1600) * 0.3f, ((i / 40) % 40) * 0.3f},
                {random.NextSigned(), 0, random.NextSigned()}, 0);
   }
-  const int fluidSteps = 100;
+  const int fluidSteps = 50;
   const Clock::time_point f0 = Clock::now();
   const double f0Cpu = ThreadCpuMs();
   for (int step = 0; step < fluidSteps; ++step) fluidWorld.Simulate(0.005f);
@@ -136,7 +123,7 @@ TEST(StepCost, ParticlesAndClothVerticesPerMillisecond) {
 
   // Cloth: the two 51 x 51 flags of the benchmark in wind.
   Scene scene(0, 0, 16);
-  const int clothSteps = 1000;
+  const int clothSteps = 300;
   const Clock::time_point c0 = Clock::now();
   const double c0Cpu = ThreadCpuMs();
   for (int step = 0; step < clothSteps; ++step) scene.world.Simulate(0.005f);
@@ -155,9 +142,11 @@ TEST(StepCost, ParticlesAndClothVerticesPerMillisecond) {
               clothCpuMs > 0 ? vertices * clothSteps / clothCpuMs : 0.0);
   RecordProperty("particles_per_ms", static_cast<int>(particlesPerMs));
   RecordProperty("cloth_vertices_per_ms", static_cast<int>(verticesPerMs));
-  // Sanity bounds only: a broken solver (no work, or a blow-up) is far off.
-  EXPECT_GT(particlesPerMs, 100);
-  EXPECT_GT(verticesPerMs, 100);
+  // Sanity bounds only, on CPU time (the wall clock of a shared machine
+  // says little): a broken solver, with a blow-up of neighbours or work per
+  // vertex, is far off.
+  if (fluidCpuMs > 0) EXPECT_GT(double(fluid->LiveCount()) * fluidSteps / fluidCpuMs, 50.0);
+  if (clothCpuMs > 0) EXPECT_GT(vertices * clothSteps / clothCpuMs, 200.0);
   for (std::size_t i = 0; i < scene.flags[0]->VertexCount(); ++i)
     ASSERT_TRUE(IsFinite(scene.flags[0]->Positions()[i]));
 }

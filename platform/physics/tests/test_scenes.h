@@ -1,10 +1,11 @@
-// Meshes the physics tests share.
+// Meshes and settings the physics tests share.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "cloth_mesh.h"
+#include "fluid.h"
 #include "vec.h"
 
 namespace physics {
@@ -39,6 +40,23 @@ inline Grid MakeGrid(float width, float height, int cols, int rows) {
 inline bool CookGrid(const Grid &g, ClothMesh *mesh) {
   return mesh->Cook(g.points.data(), g.points.size(), sizeof(Vec3), nullptr, 0, g.indices.data(),
                     g.indices.size() / 3, 12, false);
+}
+
+// The benchmark's fluid: 7 particles per metre, kernel 3, stiffness 50,
+// viscosity 100, lifting acceleration 5 m/s^2.
+inline FluidParams BenchmarkFluid(std::uint32_t maxParticles) {
+  FluidParams p;
+  p.maxParticles = maxParticles;
+  p.restParticlesPerMeter = 7;
+  p.kernelRadiusMultiplier = 3;
+  p.motionLimitMultiplier = 3;
+  p.collisionDistanceMultiplier = 0.12f;
+  p.stiffness = 50;
+  p.viscosity = 100;
+  p.externalAcceleration = {0, 5, 0};
+  p.restitution = 0.4f;
+  p.dynamicFriction = 0.5f;
+  return p;
 }
 
 }  // namespace testing
