@@ -238,50 +238,63 @@ void Fluid::ApplyDensity(float dt) {
     n.velocity = velocity_[i];
     n.key = keyOf_[i];
   }
-  // The particles of the 27 cells around entry k within the kernel radius.
-  // A bucket may hold particles of other cells that hash alike: only those
-  // of the cell asked for count, so none is seen twice.
-  auto forNeighbours = [&](std::uint32_t k, auto &&visit) {
-    const Vec3 p = sorted_[k].position;
-    const CellKey key = sorted_[k].key;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          const int cx = key.x + dx, cy = key.y + dy, cz = key.z + dz;
-          const std::uint32_t c = Cell(cx, cy, cz);
-          const std::uint32_t first = cellStart_[c];
-          if (first == kNone) continue;
-          const std::uint32_t last = first + cellCount_[c];
-          for (std::uint32_t m = first; m < last; ++m) {
-            const Neighbour &o = sorted_[m];
-            if (m == k || o.key.x != cx || o.key.y != cy || o.key.z != cz) continue;
-            const Vec3 d = p - o.position;
-            const float r2 = LengthSq(d);
-            if (r2 < h2) visit(m, d, std::sqrt(r2));
+  // Each pair of entries within the kernel radius once (from the lower
+  // entry), from the 27 cells around. A bucket may hold particles of other
+  // cells that hash alike: only those of the cell asked for count.
+  auto forPairs = [&](auto &&visit) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const Vec3 p = sorted_[k].position;
+      const CellKey key = sorted_[k].key;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            const int cx = key.x + dx, cy = key.y + dy, cz = key.z + dz;
+            const std::uint32_t c = Cell(cx, cy, cz);
+            const std::uint32_t first = cellStart_[c];
+            if (first == kNone) continue;
+            const std::uint32_t last = first + cellCount_[c];
+            for (std::uint32_t m = std::max(first, k + 1); m < last; ++m) {
+              const Neighbour &o = sorted_[m];
+              if (o.key.x != cx || o.key.y != cy || o.key.z != cz) continue;
+              const Vec3 d = p - o.position;
+              const float r2 = LengthSq(d);
+              if (r2 < h2) visit(k, m, d, std::sqrt(r2));
+            }
           }
-        }
+    }
   };
   for (std::uint32_t k = 0; k < count; ++k) {
-    float sum = 0;
-    forNeighbours(k, [&](std::uint32_t, const Vec3 &, float r) { sum += Kernel(r, h); });
-    sorted_[k].density = sum / restSum;
+    sorted_[k].density = 0;
+    sorted_[k].push = Vec3();
+    sorted_[k].share = Vec3();
   }
+  forPairs([&](std::uint32_t k, std::uint32_t m, const Vec3 &, float r) {
+    const float w = Kernel(r, h);
+    sorted_[k].density += w;
+    sorted_[m].density += w;
+  });
+  for (std::uint32_t k = 0; k < count; ++k) sorted_[k].density /= restSum;
+  forPairs([&](std::uint32_t k, std::uint32_t m, const Vec3 &d, float r) {
+    Neighbour &a = sorted_[k];
+    Neighbour &b = sorted_[m];
+    const float w = 1.0f - r / h;
+    const float pa = std::max(0.0f, a.density - 1.0f), pb = std::max(0.0f, b.density - 1.0f);
+    if (r > 1e-9f) {
+      const Vec3 f = d * ((pa + pb) * 0.5f * w / r);
+      a.push += f;
+      b.push -= f;
+    }
+    const Vec3 v = (b.velocity - a.velocity) * w;
+    a.share += v;
+    b.share -= v;
+  });
   const float viscosity = std::min(params_.viscosity * dt, 0.5f);
   const float pushScale = params_.stiffness / restSum * 4.0f;
   const float shareScale = dt > 0 ? viscosity / (restSum * dt) : 0.0f;
   for (std::uint32_t k = 0; k < count; ++k) {
-    const Neighbour &self = sorted_[k];
-    const float pi = std::max(0.0f, self.density - 1.0f);
-    Vec3 push, share;
-    forNeighbours(k, [&](std::uint32_t m, const Vec3 &d, float r) {
-      const float w = 1.0f - r / h;
-      const float pj = std::max(0.0f, sorted_[m].density - 1.0f);
-      if (r > 1e-9f) push += d * ((pi + pj) * 0.5f * w / r);
-      share += (sorted_[m].velocity - self.velocity) * w;
-    });
     const std::uint32_t i = order_[k];
-    density_[i] = self.density;
-    accel_[i] += push * pushScale + share * shareScale;
+    density_[i] = sorted_[k].density;
+    accel_[i] += sorted_[k].push * pushScale + sorted_[k].share * shareScale;
   }
   for (std::uint32_t i = 0; i < range; ++i) {
     if (cellOf_[i] < 0) continue;

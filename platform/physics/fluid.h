@@ -138,6 +138,7 @@ class Fluid : public LiveObject {
     Vec3 position, velocity;
     CellKey key;
     float density;
+    Vec3 push, share;  // sums over the neighbours
   };
   std::vector<std::uint32_t> cellHead_, cellNext_, cellStart_, cellCount_, order_;
   std::vector<std::int32_t> cellOf_;

@@ -145,8 +145,12 @@ TEST(StepCost, ParticlesAndClothVerticesPerMillisecond) {
   // Sanity bounds only, on CPU time (the wall clock of a shared machine
   // says little): a broken solver, with a blow-up of neighbours or work per
   // vertex, is far off.
-  if (fluidCpuMs > 0) EXPECT_GT(double(fluid->LiveCount()) * fluidSteps / fluidCpuMs, 50.0);
-  if (clothCpuMs > 0) EXPECT_GT(vertices * clothSteps / clothCpuMs, 200.0);
+  if (fluidCpuMs > 0) {
+    EXPECT_GT(double(fluid->LiveCount()) * fluidSteps / fluidCpuMs, 50.0);
+  }
+  if (clothCpuMs > 0) {
+    EXPECT_GT(vertices * clothSteps / clothCpuMs, 200.0);
+  }
   for (std::size_t i = 0; i < scene.flags[0]->VertexCount(); ++i)
     ASSERT_TRUE(IsFinite(scene.flags[0]->Positions()[i]));
 }
