@@ -56,13 +56,18 @@ function(vexa_add_gtest name)
     PROPERTIES ${_props})
 endfunction()
 
-# vexa_component(<library> [LIBS <targets...>] [TEST_LIBS <targets...>])
+# vexa_component(<library> [PUBLIC_LIBS <targets...>] [LIBS <targets...>]
+#                 [TEST_LIBS <targets...>])
 # The usual component folder: every *.cpp beside this CMakeLists.txt makes
 # the static library <library>, every tests/*_test.cpp the test program
 # <library>_tests. Files named *_win32only.cpp or in subfolders are not
 # picked up (add them by hand).
+# The folder is the include path of the library's users. PUBLIC_LIBS are
+# what the library's own headers include (its users get them too); LIBS are
+# linked for the library itself only, so their headers stay out of reach of
+# its users: a component includes only the headers of what it links.
 function(vexa_component lib)
-  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;LIBS;TEST_LIBS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT _srcs)
     message(STATUS "${lib}: no sources yet")
@@ -70,7 +75,7 @@ function(vexa_component lib)
   endif()
   add_library(${lib} STATIC ${_srcs})
   target_include_directories(${lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${lib} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${lib} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(_tests)
     vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS})

@@ -4,10 +4,10 @@
 #include "app_state.h"
 #include "burn_in_keys.h"
 #include "demo_render_thread.h"
-#include "gpu_table.h"
+#include "gpu_records.h"
 #include "message_boxes.h"
 #include "nyx5_demo.h"
-#include "result_dialog.h"
+#include "option_flags.h"
 #include "run_options.h"
 #include "tweakbar.h"
 
@@ -19,6 +19,11 @@ std::atomic<int> g_displayModeChanged{0};
 std::atomic<int> g_burnInRunFailed{0};
 
 namespace {
+
+RunEndHandler g_runEndHandler = nullptr;
+// The demo of the active run, chosen by StartBurnIn; the render thread reads
+// it (its argument) until it ends.
+DemoChoice g_runChoice = {DemoClass::None, "", DemoOptionChange::None};
 
 const char kWindowClass[] = "Tuftor3DWindow";
 const char kFullscreenClass[] = "Tuftor3DFullscreen";
@@ -100,7 +105,7 @@ int CreateBurnInWindow() {
   // once, so the option of the first run holds for the program's life.
   HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(109));
   HICON smallIcon = LoadIconA(instance, MAKEINTRESOURCEA(158));
-  const bool menu = g_options.display_menu_bar != 0 &&
+  const bool menu = g_runOptions.display_menu_bar != 0 &&
                     FindResourceA(instance, MAKEINTRESOURCEA(IDM_BURN_IN_MENU), MAKEINTRESOURCEA(4)) != nullptr;
   if (!RegisterClassOnce(g_app.burnInWindowClassRegistered, kWindowClass, icon, smallIcon,
                          menu ? MAKEINTRESOURCEA(IDM_BURN_IN_MENU) : nullptr))
@@ -113,7 +118,7 @@ int CreateBurnInWindow() {
   g_burnInWindow.store(window);
   StoreClientSize(window);
 
-  if (g_options.api3d == 4) {
+  if (g_runOptions.api3d == 4) {
     // The Zelbench init sizes and shows it itself.
     ShowWindow(window, SW_HIDE);
     return 1;
@@ -134,7 +139,7 @@ int CreateBurnInWindow() {
 }
 
 int CreateBurnInFullscreenWindow() {
-  if (g_options.api3d != 4) {
+  if (g_runOptions.api3d != 4) {
     DEVMODEA mode = {};
     mode.dmSize = sizeof mode;
     mode.dmPelsWidth = static_cast<DWORD>(g_runParams.width);
@@ -164,7 +169,7 @@ int CreateBurnInFullscreenWindow() {
   g_burnInWindow.store(window);
   StoreClientSize(window);
   UpdateWindow(window);
-  if (g_options.api3d == 4) {
+  if (g_runOptions.api3d == 4) {
     ShowWindow(window, SW_HIDE);
   } else {
     ShowOnTop(window);
@@ -174,6 +179,9 @@ int CreateBurnInFullscreenWindow() {
 
 bool StartBurnIn() {
   g_burnInRunFailed.store(0);
+  // The run's own options: what the run changes for itself stays out of
+  // g_options and so out of the settings file.
+  g_runOptions = g_options;
   if (g_runParams.width <= 0) g_runParams.width = 640;
   if (g_maxViewportSize > 0 && g_runParams.width > g_maxViewportSize)
     g_runParams.width = g_maxViewportSize;
@@ -191,8 +199,11 @@ bool StartBurnIn() {
     if (!CreateBurnInWindow()) return false;
   }
 
+  g_runChoice = SelectDemo(g_runOptions.test3d, g_runOptions.api3d);
+  ApplyDemoOptionChange(g_runChoice.optionChange, g_runOptions);
+
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, DemoRenderThread, nullptr, 0, &id);
+  HANDLE thread = CreateThread(nullptr, 0, DemoRenderThread, &g_runChoice, 0, &id);
   if (!thread) {
     WriteLog(&g_appLog, "Could not start the render thread (error %lu).",
              static_cast<unsigned long>(GetLastError()));
@@ -231,18 +242,37 @@ bool CloseBurnIn() {
   if (closing) return true;
   closing = true;
   StopBurnIn();
-  ShowResultDialog();
-  if (g_mainDialog) {
-    ShowWindow(g_mainDialog, SW_SHOW);
+  const bool failed = g_burnInRunFailed.load() != 0;
+  if (g_runEndHandler) {
+    g_runEndHandler(failed);
   } else {
-    // The exit code of a run without the GUI: 2 when nothing could run.
-    PostQuitMessage(g_burnInRunFailed.load() ? 2 : 0);
+    PostQuitMessage(failed ? 2 : 0);
   }
   closing = false;
   return true;
 }
 
+void SetRunEndHandler(RunEndHandler handler) { g_runEndHandler = handler; }
+
 namespace {
+
+// The hot keys' display choices and the delay are the user's own: besides
+// the run's options they go into g_options (this is the UI thread), as the
+// launcher's choices do.
+void KeepUserChoice(BurnInKeyAction action) {
+  switch (action) {
+    case BurnInKeyAction::TogglePostFx: g_options.render_post_fx = LoadFlag(g_runOptions.render_post_fx); break;
+    case BurnInKeyAction::ToggleIndicators: g_options.visual_indicators = LoadFlag(g_runOptions.visual_indicators); break;
+    case BurnInKeyAction::ToggleGpuLoadMeter: g_options.gpu_load_meter = LoadFlag(g_runOptions.gpu_load_meter); break;
+    case BurnInKeyAction::ToggleThermometer: g_options.gpu_thermometer = LoadFlag(g_runOptions.gpu_thermometer); break;
+    case BurnInKeyAction::ToggleTemperatureGraphs: g_options.render_temp_graphs = LoadFlag(g_runOptions.render_temp_graphs); break;
+    case BurnInKeyAction::ToggleGpuList: g_options.render_gpu_monitor = LoadFlag(g_runOptions.render_gpu_monitor); break;
+    case BurnInKeyAction::ToggleWireframe: g_options.wireframe = LoadFlag(g_runOptions.wireframe); break;
+    case BurnInKeyAction::DelayUp:
+    case BurnInKeyAction::DelayDown: g_options.tone_down_delay_ms = LoadOptionInt(g_runOptions.tone_down_delay_ms); break;
+    default: break;
+  }
+}
 
 void ApplyKeyAction(BurnInKeyAction action) {
   // Held while calling the demo: the render thread clears the pointer under
@@ -262,16 +292,18 @@ void ApplyKeyAction(BurnInKeyAction action) {
     case BurnInKeyAction::ToggleWireframe: demo->toggleWireframe(); break;
     case BurnInKeyAction::DelayUp:
     case BurnInKeyAction::DelayDown:
-      g_options.tone_down_delay_ms = ApplyDelayKey(action, g_options.tone_down_delay_ms);
+      StoreOptionInt(g_runOptions.tone_down_delay_ms,
+                     ApplyDelayKey(action, LoadOptionInt(g_runOptions.tone_down_delay_ms)));
       break;
     default: break;
   }
+  KeepUserChoice(action);
 }
 
 }  // namespace
 
 LRESULT CALLBACK BurnInWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_options.display_tweak_bar && TwEventWin(window, message, wParam, lParam)) return 0;
+  if (g_runOptions.display_tweak_bar && TwEventWin(window, message, wParam, lParam)) return 0;
 
   switch (message) {
     case WM_CREATE:
@@ -283,7 +315,7 @@ LRESULT CALLBACK BurnInWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_KEYDOWN: {
       BurnInKeyDecision d =
-          BurnInKeyDown(static_cast<unsigned>(wParam), g_runParams.runMode, g_options.api3d,
+          BurnInKeyDown(static_cast<unsigned>(wParam), g_runParams.runMode, g_runOptions.api3d,
                         g_currentDemo.load() != nullptr);
       if (d.action == BurnInKeyAction::CloseRun) {
         CloseBurnIn();

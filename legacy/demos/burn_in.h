@@ -43,10 +43,16 @@ bool StartBurnIn();
 // cannot deadlock the wait), then destroys the 3D window and restores the
 // display mode. True.
 bool StopBurnIn();
-// The user-visible end of a run: StopBurnIn, the result dialog, then the
-// launcher again or, without it, the end of the program's message loop.
+// The user-visible end of a run: StopBurnIn, then the run-end handler.
 // True.
 bool CloseBurnIn();
+
+// What follows a run once its thread and window are gone (the program's
+// result dialog and launcher); `runFailed` is g_burnInRunFailed. Without a
+// handler the run ends the thread's message loop: WM_QUIT with code 2 when
+// the run failed, else 0. Set it on the UI thread while no run is active.
+using RunEndHandler = void (*)(bool runFailed);
+void SetRunEndHandler(RunEndHandler handler);
 
 // 1 on success, 0 on failure. Called only by StartBurnIn.
 int CreateBurnInWindow();

@@ -42,9 +42,9 @@ RunLimits Limits() {
 
 void DrawLogos(Frame &f) {
   cNyx5Demo &d = f.demo;
-  if (LoadFlag(g_options.render_vexa_logo) && d.vendorLogoTexture)
+  if (LoadFlag(g_runOptions.render_vexa_logo) && d.vendorLogoTexture)
     f.painter.quad(d.vendorLogoTexture, nullptr, 5, 20, 160, 43, OverlayBlend::Alpha, false);
-  if (LoadFlag(g_options.render_e_logo) && d.productLogoTexture)
+  if (LoadFlag(g_runOptions.render_e_logo) && d.productLogoTexture)
     f.painter.quad(d.productLogoTexture, nullptr, f.w / 2 - 256, f.h - 128, 512, 128,
                    OverlayBlend::Additive, false);
   if (d.openGLLogoTexture && (d.apiCode == 2 || d.apiCode == 3 || d.apiCode == 4))
@@ -71,16 +71,16 @@ struct Gauge {
 
 Gauge LoadMeter(const Frame &f) {
   static const float fill[4] = {0.0f, 0.9f, 0.0f, 0.5f};
-  int y = g_options.gpu_load_meter_y + (g_options.xtreme_burn_in && f.stability ? 30 : 0);
-  return Gauge{g_options.gpu_load_meter_x, y, g_options.gpu_load_meter_spacing,
-               static_cast<int>(f.h * g_options.gpu_load_meter_height), fill};
+  int y = g_runOptions.gpu_load_meter_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
+  return Gauge{g_runOptions.gpu_load_meter_x, y, g_runOptions.gpu_load_meter_spacing,
+               static_cast<int>(f.h * g_runOptions.gpu_load_meter_height), fill};
 }
 
 Gauge Thermometer(const Frame &f) {
   static const float fill[4] = {1.0f, 0.0f, 0.0f, 0.5f};
-  int y = g_options.gpu_thermometer_y + (g_options.xtreme_burn_in && f.stability ? 30 : 0);
-  return Gauge{g_options.gpu_thermometer_x, y, g_options.gpu_thermometer_spacing,
-               static_cast<int>(f.h * g_options.gpu_thermometer_height), fill};
+  int y = g_runOptions.gpu_thermometer_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
+  return Gauge{g_runOptions.gpu_thermometer_x, y, g_runOptions.gpu_thermometer_spacing,
+               static_cast<int>(f.h * g_runOptions.gpu_thermometer_height), fill};
 }
 
 void DrawGaugeBars(Frame &f, const Gauge &g, bool temperature) {
@@ -165,7 +165,7 @@ void DrawHud(Frame &f) {
   char text[512];
   f.painter.fontViewport(0, 0, 0, f.w, f.h);
   int y0 = f.benchmark && f.warmupDone ? 30 : 10;
-  if (f.stability && g_options.xtreme_burn_in) {
+  if (f.stability && g_runOptions.xtreme_burn_in) {
     f.painter.text(0, 10, y0, kRed,
                    "****** WARNING: Xtreme burn-in may cause instability. Do it at your own risk. ******");
     y0 += 40;
@@ -175,7 +175,7 @@ void DrawHud(Frame &f) {
     y0 += 20;
   }
   FormatHudTitleLine(text, sizeof text, d.apiLabel, g_runParams.width, g_runParams.height,
-                     g_options.aa_mode, PrimaryGpuNameForHud());
+                     g_runOptions.aa_mode, PrimaryGpuNameForHud());
   f.painter.text(0, 10, y0, kYellow, text);
   FormatHudFpsLine(text, sizeof text, g_runResults.lastFps, g_runResults.minFps,
                    g_runResults.maxFps, g_runResults.avgFps);
@@ -187,11 +187,11 @@ void DrawHud(Frame &f) {
   if (f.stability) {
     f.painter.text(0, 10, y0 + 60, kListYellow, "> F1: toggle help");
     if (d.isHelpVisible()) {
-      const int gaugeY = g_options.xtreme_burn_in ? 300 : 280;
-      g_options.gpu_load_meter_y = gaugeY;
-      g_options.gpu_thermometer_y = gaugeY;
-      g_options.gpu_load_meter_height = 0.3f;
-      g_options.gpu_thermometer_height = 0.3f;
+      const int gaugeY = g_runOptions.xtreme_burn_in ? 300 : 280;
+      g_runOptions.gpu_load_meter_y = gaugeY;
+      g_runOptions.gpu_thermometer_y = gaugeY;
+      g_runOptions.gpu_load_meter_height = 0.3f;
+      g_runOptions.gpu_thermometer_height = 0.3f;
       static const char *const kHelp[] = {
           "> ESC: quit",          "> SPACE: toggle furry object", "> I: toggle all indicators",
           "> F5: toggle GPU loadmeter", "> F6: toggle GPU thermometer", "> T: toggle temp. graphs",
@@ -202,13 +202,13 @@ void DrawHud(Frame &f) {
         y += 15;
       }
       std::snprintf(text, sizeof text, "> + and - : rendering delay (%dms)",
-                    g_options.tone_down_delay_ms);
+                    LoadOptionInt(g_runOptions.tone_down_delay_ms));
       f.painter.text(0, 10, y, kListYellow, text);
     } else {
-      g_options.gpu_load_meter_y = d.savedLoadMeterY;
-      g_options.gpu_thermometer_y = d.savedThermometerY;
-      g_options.gpu_load_meter_height = d.savedLoadMeterHeight;
-      g_options.gpu_thermometer_height = d.savedThermometerHeight;
+      g_runOptions.gpu_load_meter_y = d.savedLoadMeterY;
+      g_runOptions.gpu_thermometer_y = d.savedThermometerY;
+      g_runOptions.gpu_load_meter_height = d.savedLoadMeterHeight;
+      g_runOptions.gpu_thermometer_height = d.savedThermometerHeight;
     }
   }
   if (f.benchmark && f.warmupDone) {
@@ -228,22 +228,22 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, float dt, int msa
           g_runParams.runMode == kRunModeBenchmark,
           g_runResults.warmupDone != 0,
           g_runParams.runMode != kRunModeBenchmark,
-          g_app.gpuInfo,
-          g_app.gpuInfo ? g_app.gpuCount : 0};
+          demo.gpuRecords.data(),
+          demo.refreshGpuRecords()};
 
   DrawLogos(f);
   DrawProgressBar(f, dt);
   demo.sampleTemperatures(dt);
-  if (!LoadFlag(g_options.visual_indicators)) return;
+  if (!LoadFlag(g_runOptions.visual_indicators)) return;
 
   const bool table = f.gpus != nullptr && f.gpuCount > 0;
   const Gauge load = LoadMeter(f), thermo = Thermometer(f);
   if (table) {
-    if (LoadFlag(g_options.gpu_load_meter)) DrawGaugeBars(f, load, false);
-    if (LoadFlag(g_options.gpu_thermometer)) DrawGaugeBars(f, thermo, true);
+    if (LoadFlag(g_runOptions.gpu_load_meter)) DrawGaugeBars(f, load, false);
+    if (LoadFlag(g_runOptions.gpu_thermometer)) DrawGaugeBars(f, thermo, true);
   }
   painter.unbindTextures();
-  const bool gpuList = f.stability && LoadFlag(g_options.render_gpu_monitor);
+  const bool gpuList = f.stability && LoadFlag(g_runOptions.render_gpu_monitor);
   if (table && gpuList && demo.gpuLogoTexture) {
     for (int k = 0; k < f.gpuCount; ++k) {
       const int x = f.w - 160, y = f.h - 120 - 150 * k;
@@ -253,14 +253,14 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, float dt, int msa
     painter.scissor(false, 0, 0, 0, 0);
   }
   if (msaaRequested > 1) painter.multisample(false);
-  if (f.stability && LoadFlag(g_options.render_temp_graphs)) DrawTemperatureGraphs(f);
+  if (f.stability && LoadFlag(g_runOptions.render_temp_graphs)) DrawTemperatureGraphs(f);
 
   painter.fontViewport(0, 0, 0, f.w, f.h);
   if (table) {
-    if (LoadFlag(g_options.gpu_load_meter)) DrawGaugeLabels(f, load, false);
-    if (LoadFlag(g_options.gpu_thermometer)) DrawGaugeLabels(f, thermo, true);
+    if (LoadFlag(g_runOptions.gpu_load_meter)) DrawGaugeLabels(f, load, false);
+    if (LoadFlag(g_runOptions.gpu_thermometer)) DrawGaugeLabels(f, thermo, true);
   }
   if (table && gpuList) DrawGpuList(f);
-  if (f.benchmark || LoadFlag(g_options.render_general_indicators)) DrawHud(f);
+  if (f.benchmark || LoadFlag(g_runOptions.render_general_indicators)) DrawHud(f);
   if (msaaRequested > 1) painter.multisample(true);
 }

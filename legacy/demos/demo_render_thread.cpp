@@ -6,10 +6,11 @@
 #include "app_state.h"
 #include "burn_in.h"
 #include "gpu_info.h"
-#include "gpu_table.h"
+#include "gpu_records.h"
 #include "hud_text.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "option_flags.h"
 #include "run_clock.h"
 #include "run_options.h"
 #include "timer.h"
@@ -36,26 +37,6 @@ cNyx5Demo *CreateDemo(DemoClass demoClass) {
 }
 
 namespace {
-
-void ApplyOptionChange(DemoOptionChange change) {
-  switch (change) {
-    case DemoOptionChange::FurryVexa:
-      g_options.furry_object = kFurryVexa;
-      break;
-    case DemoOptionChange::ZelbenchGpuPhysx:
-    case DemoOptionChange::ZelbenchCpuPhysx:
-      g_options.api3d = kApiOpenGL4;
-      // The GPU variant takes its flag from the PhysX hardware probe, which
-      // comes with the Zelbench demo; until then both run on the CPU.
-      g_options.enable_gpu_physx = 0;
-      g_options.physx_sdk_threads = 1;
-      g_options.physx_own_threads = 0;
-      std::snprintf(g_options.aa_mode, sizeof g_options.aa_mode, "%s", "Off");
-      break;
-    case DemoOptionChange::None:
-      break;
-  }
-}
 
 void PublishStatistics(const RunClock &clock) {
   g_runResults.warmupDone = clock.warmupDone ? 1 : 0;
@@ -84,7 +65,7 @@ void SetTitle(HWND window, const char *text) {
 
 }  // namespace
 
-DWORD WINAPI DemoRenderThread(LPVOID) {
+DWORD WINAPI DemoRenderThread(LPVOID run) {
   const DWORD self = GetCurrentThreadId();
   // Lets the demo read the keyboard state of the UI thread's window.
   const bool attached = g_mainThreadId != 0 && g_mainThreadId != self &&
@@ -98,18 +79,17 @@ DWORD WINAPI DemoRenderThread(LPVOID) {
   std::snprintf(title, sizeof title, "%s - Init in progress...", kProductName);
   SetTitle(window, title);
 
-  const DemoChoice choice = SelectDemo(g_options.test3d, g_options.api3d);
+  const DemoChoice choice = *static_cast<const DemoChoice *>(run);
   cNyx5Demo *demo = g_demoFactory ? g_demoFactory(choice.demoClass) : CreateDemo(choice.demoClass);
   if (!demo) {
     WriteLog(&g_appLog, "Main render thread - no demo for test id %d and API %d in this build.",
-             g_options.test3d, g_options.api3d);
+             g_runOptions.test3d, g_runOptions.api3d);
     detach();
     g_burnInRunFailed.store(1);
     PostMessageA(window, WM_CLOSE, 0, 0);
     return 0;
   }
   g_currentDemo.store(demo);
-  ApplyOptionChange(choice.optionChange);
   g_app.testName = choice.testName;
 
   if (!demo->init(window, g_runParams.clientWidth, g_runParams.clientHeight)) {
@@ -164,9 +144,10 @@ DWORD WINAPI DemoRenderThread(LPVOID) {
       PublishStatistics(clock);
       RecordRunSensorsEachSecond(g_runResults, g_app);
       if (!g_runParams.fullscreen && g_quitRenderThread.load() == 0) {
-        const bool table = g_app.gpuInfo != nullptr && g_app.gpuCount > 0;
+        GpuInfo gpu0;
+        const bool table = ReadGpuRecord(g_app, 0, gpu0);
         FormatRunningTitle(title, sizeof title, demo->apiLabel, clock.fps.lastFps, table,
-                           table ? g_app.gpuInfo[0].temperature : 0.0f);
+                           table ? gpu0.temperature : 0.0f);
         SetWindowTextA(window, title);
       }
     } else {
@@ -176,7 +157,7 @@ DWORD WINAPI DemoRenderThread(LPVOID) {
     if (!demo->isFurryObjectVisible()) {
       Sleep(10);
     } else if (!limits.benchmark) {
-      const int delay = g_options.tone_down_delay_ms;
+      const int delay = LoadOptionInt(g_runOptions.tone_down_delay_ms);
       Sleep(delay > 0 ? static_cast<DWORD>(delay) : 0);
     }
   }

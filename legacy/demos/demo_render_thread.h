@@ -2,7 +2,8 @@
 // It creates the demo of the test id and API code, initialises it on the 3D
 // window, runs the frame loop (warm-up, clamped frame times, per-second FPS
 // statistics, the benchmark's end), stores the results and asks the window
-// to close. It is the only writer of the running figures below.
+// to close. It is the only writer of the running figures below. It reads and
+// changes the run's options (g_runOptions), never g_options.
 #pragma once
 
 #include <windows.h>
@@ -31,8 +32,9 @@ extern std::atomic<uint32_t> g_benchmarkFrames;
 // The render thread's millisecond clock.
 extern cTimer g_renderTimer;
 
-// The thread routine; its argument is ignored, it returns 0.
-DWORD WINAPI DemoRenderThread(LPVOID);
+// The thread routine; its argument is the run's DemoChoice (made by
+// StartBurnIn, alive until the thread has ended). It returns 0.
+DWORD WINAPI DemoRenderThread(LPVOID run);
 
 // A new demo object of the class, or null when this build has no such demo
 // (the run then ends as after a failed init).

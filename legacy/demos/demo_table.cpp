@@ -1,5 +1,9 @@
 #include "demo_table.h"
 
+#include <cstdio>
+
+#include "run_options.h"
+
 namespace {
 
 struct TableRow {
@@ -33,6 +37,26 @@ DemoChoice SelectDemo(int testId, int api) {
     if (row.testId == testId && (row.api == -1 || row.api == api)) return row.choice;
   }
   return DemoChoice{DemoClass::None, "", DemoOptionChange::None};
+}
+
+void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options) {
+  switch (change) {
+    case DemoOptionChange::FurryVexa:
+      options.furry_object = kFurryVexa;
+      break;
+    case DemoOptionChange::ZelbenchGpuPhysx:
+    case DemoOptionChange::ZelbenchCpuPhysx:
+      options.api3d = kApiOpenGL4;
+      // The GPU variant takes its flag from the PhysX hardware probe, which
+      // comes with the Zelbench demo; until then both run on the CPU.
+      options.enable_gpu_physx = 0;
+      options.physx_sdk_threads = 1;
+      options.physx_own_threads = 0;
+      std::snprintf(options.aa_mode, sizeof options.aa_mode, "%s", "Off");
+      break;
+    case DemoOptionChange::None:
+      break;
+  }
 }
 
 FurParameters SelectFurParameters(int api, int objectKind, bool xtreme) {

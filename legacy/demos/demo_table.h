@@ -3,6 +3,8 @@
 // object kind, the Xtreme flag and the run mode.
 #pragma once
 
+struct StartupOptions;
+
 enum class DemoClass {
   None,
   OpenGL2,
@@ -31,6 +33,9 @@ struct DemoChoice {
 // outside the table gives DemoClass::None (the thread then ends the run as
 // after a failed init). An unknown API code with test id 0 runs OpenGL 2.
 DemoChoice SelectDemo(int testId, int api);
+
+// Makes a row's option change in a run's options (g_runOptions).
+void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options);
 
 // The fur parameters of one run, written into AppState by the demo's init.
 struct FurParameters {

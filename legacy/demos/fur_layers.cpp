@@ -47,7 +47,7 @@ void BuildSet(cTexture **&set, int &count, Fill fill) {
 
 bool BuildFurLayers() {
   const int dots = g_app.furHairDots;
-  const bool xtreme = g_options.xtreme_burn_in != 0;
+  const bool xtreme = g_runOptions.xtreme_burn_in != 0;
   BuildSet(g_app.furLayersStandard, g_standardCount,
            [dots, xtreme](uint8_t *rgba, int size, int i, int n) {
              FillStandardFurLayer(rgba, size, i, n, dots, xtreme);

@@ -1,13 +1,15 @@
 #include "graphics_card_name.h"
 
-#include "probe_gpu.h"
+#include "gpu_probe_api.h"
 
 const char *PrimaryGpuNameForHud() {
-  const char *name = ProbeGPU::getPrimaryGpuName();
+  GpuProbeApi *probe = ProgramGpuProbe();
+  const char *name = probe ? probe->getPrimaryGpuName() : nullptr;
   return name ? name : "";
 }
 
 const char *GraphicsCardNameForLog() {
-  const char *renderer = ProbeGPU::getGLRenderer();
+  GpuProbeApi *probe = ProgramGpuProbe();
+  const char *renderer = probe ? probe->getGLRenderer() : nullptr;
   return renderer && renderer[0] ? renderer : nullptr;
 }

@@ -1,6 +1,6 @@
 // Names of the graphics card that the burn-in shows and logs, taken from the
-// GPU detection library (started by the program at start-up; before that,
-// and in test programs that never start it, the names are empty).
+// program's GPU library (gpu_probe_api.h; in test programs that set none,
+// the names are empty).
 #pragma once
 
 // The primary GPU's name for the HUD; "" when the library has none.

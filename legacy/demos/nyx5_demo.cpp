@@ -14,7 +14,7 @@
 #include "demo_table.h"
 #include "font.h"
 #include "fur_layers.h"
-#include "gpu_info.h"
+#include "gpu_records.h"
 #include "graphics_card_name.h"
 #include "mesh.h"
 #include "message_boxes.h"
@@ -134,10 +134,10 @@ cNyx5Demo::cNyx5Demo(int api)
       benchmarkProgress(0.0f),
       clientWidth(0),
       clientHeight(0),
-      savedLoadMeterY(g_options.gpu_load_meter_y),
-      savedLoadMeterHeight(g_options.gpu_load_meter_height),
-      savedThermometerY(g_options.gpu_thermometer_y),
-      savedThermometerHeight(g_options.gpu_thermometer_height),
+      savedLoadMeterY(g_runOptions.gpu_load_meter_y),
+      savedLoadMeterHeight(g_runOptions.gpu_load_meter_height),
+      savedThermometerY(g_runOptions.gpu_thermometer_y),
+      savedThermometerHeight(g_runOptions.gpu_thermometer_height),
       lastTemperature(0.0f),
       gpuCount(0),
       graphCapacity(kGraphCapacity),
@@ -247,24 +247,25 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   clientHeight = height;
   renderWindow = new NYX5_RenderWindow();
 
-  g_options.gpu_thermometer_x = 150;
-  gpuCount = g_app.gpuInfo ? g_app.gpuCount : 0;
-  if (apiCode == 4) g_options.furry_object = kFurryVexa;
+  g_runOptions.gpu_thermometer_x = 150;
+  gpuCount = GpuRecordCount(g_app);
+  gpuRecords.assign(static_cast<size_t>(gpuCount), GpuInfo());
+  if (apiCode == 4) g_runOptions.furry_object = kFurryVexa;
 
   const bool benchmark = g_runParams.runMode == kRunModeBenchmark;
   if (benchmark) {
     // A benchmark always shows the logos and indicators, never logs
     // temperatures and always runs in the compatibility profile.
-    g_options.log_temperature = 0;
-    g_options.gl3_core_profile = 0;
-    g_options.render_vexa_logo = 1;
-    g_options.render_e_logo = 1;
-    StoreFlag(g_options.visual_indicators, 1);
+    g_runOptions.log_temperature = 0;
+    g_runOptions.gl3_core_profile = 0;
+    g_runOptions.render_vexa_logo = 1;
+    g_runOptions.render_e_logo = 1;
+    StoreFlag(g_runOptions.visual_indicators, 1);
   }
 
-  const int kind = g_options.furry_object;
+  const int kind = g_runOptions.furry_object;
   if (useFurParameterSets) {
-    FurParameters p = SelectFurParameters(apiCode, kind, g_options.xtreme_burn_in != 0);
+    FurParameters p = SelectFurParameters(apiCode, kind, g_runOptions.xtreme_burn_in != 0);
     // The sets are freed at every run's end, so parameters change only while
     // no set exists (the frees also remember the count each set was built
     // with).
@@ -306,22 +307,22 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   benchmarkProgress = 0.0f;
 
   if (apiCode != 4) {
-    backgroundTexture = loadTextureWithFallbacks(g_options.fur_custom_bkg_map, "Graphics/bg.jpg",
+    backgroundTexture = loadTextureWithFallbacks(g_runOptions.fur_custom_bkg_map, "Graphics/bg.jpg",
                                                  IDR_IMAGE_BACKGROUND, "background");
     if (!backgroundTexture) {
       ShowErrorBox("Background texture loading failed");
       return false;
     }
-    StoreFlag(g_options.fur_custom_bkg_map_reload, 0);
+    StoreFlag(g_runOptions.fur_custom_bkg_map_reload, 0);
   }
   if (useFurParameterSets) {
-    furColorTexture = loadTextureWithFallbacks(g_options.fur_custom_diffuse_map, "Graphics/fur.jpg",
+    furColorTexture = loadTextureWithFallbacks(g_runOptions.fur_custom_diffuse_map, "Graphics/fur.jpg",
                                                IDR_IMAGE_FUR, "fur");
     if (!furColorTexture) {
       ShowErrorBox("Fur texture loading failed");
       return false;
     }
-    StoreFlag(g_options.fur_custom_diffuse_map_reload, 0);
+    StoreFlag(g_runOptions.fur_custom_diffuse_map_reload, 0);
   }
 
   const unsigned char *blob = nullptr;
@@ -368,7 +369,7 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
 
   // A benchmark always renders the vendor logo; the parameters, camera and
   // scale above keep the kind that was set.
-  if (benchmark) g_options.furry_object = kFurryVexa;
+  if (benchmark) g_runOptions.furry_object = kFurryVexa;
   switch (scene.meshKind) {
     case kFurryVexa:
     case kFurryHd6970: {
@@ -440,13 +441,13 @@ void cNyx5Demo::terminate() {
 
 void cNyx5Demo::toggleFurryObject() { furryObjectVisible.store(furryObjectVisible.load() ? 0 : 1); }
 void cNyx5Demo::toggleHelp() { helpVisible.store(helpVisible.load() ? 0 : 1); }
-void cNyx5Demo::toggleIndicators() { FlipFlag(g_options.visual_indicators); }
-void cNyx5Demo::toggleGpuList() { FlipFlag(g_options.render_gpu_monitor); }
-void cNyx5Demo::toggleTemperatureGraphs() { FlipFlag(g_options.render_temp_graphs); }
-void cNyx5Demo::toggleGpuLoadMeter() { FlipFlag(g_options.gpu_load_meter); }
-void cNyx5Demo::toggleThermometer() { FlipFlag(g_options.gpu_thermometer); }
-void cNyx5Demo::toggleWireframe() { FlipFlag(g_options.wireframe); }
-void cNyx5Demo::togglePostFx() { FlipFlag(g_options.render_post_fx); }
+void cNyx5Demo::toggleIndicators() { FlipFlag(g_runOptions.visual_indicators); }
+void cNyx5Demo::toggleGpuList() { FlipFlag(g_runOptions.render_gpu_monitor); }
+void cNyx5Demo::toggleTemperatureGraphs() { FlipFlag(g_runOptions.render_temp_graphs); }
+void cNyx5Demo::toggleGpuLoadMeter() { FlipFlag(g_runOptions.gpu_load_meter); }
+void cNyx5Demo::toggleThermometer() { FlipFlag(g_runOptions.gpu_thermometer); }
+void cNyx5Demo::toggleWireframe() { FlipFlag(g_runOptions.wireframe); }
+void cNyx5Demo::togglePostFx() { FlipFlag(g_runOptions.render_post_fx); }
 
 void cNyx5Demo::moveCameraByKeys(float speed) {
   if (!GetKeyboardState(keyState)) return;
@@ -470,8 +471,13 @@ void cNyx5Demo::moveCameraByKeys(float speed) {
 
 // ------------------------------------------------------------ temperatures
 
+int cNyx5Demo::refreshGpuRecords() {
+  if (gpuRecords.empty()) return 0;
+  return ReadGpuRecords(g_app, gpuRecords.data(), static_cast<int>(gpuRecords.size()));
+}
+
 void cNyx5Demo::sampleTemperatures(float frameDt) {
-  if (gpuCount <= 0 || !g_app.gpuInfo) return;
+  if (gpuCount <= 0) return;
   if (!TemperatureSampleDue(temperatureClock, lastTemperatureSample, frameDt)) return;
   if (temperatureHistory.empty()) {
     temperatureRange.assign(gpuCount, TemperatureRange{1000.0f, 0.0f});
@@ -479,12 +485,12 @@ void cNyx5Demo::sampleTemperatures(float frameDt) {
     // An hour of samples before the first reallocation.
     for (auto &history : temperatureHistory) history.reserve(3600);
   }
-  const bool logging = g_options.log_temperature != 0;
+  const bool logging = g_runOptions.log_temperature != 0;
   if (logging && !temperatureLog) {
     temperatureLog = new TemperatureXmlStream("./gpu-temperature.xml", GraphicsCardNameForLog());
   }
   for (int i = 0; i < gpuCount; ++i) {
-    const float t = g_app.gpuInfo[i].temperature;
+    const float t = gpuRecords[i].temperature;
     lastTemperature = t;
     if (t > g_runResults.maxGpuTemperature) g_runResults.maxGpuTemperature = t;
     temperatureHistory[i].push_back(TemperatureSample{t, temperatureClock});
@@ -508,7 +514,7 @@ void cNyx5Demo::drawTemperatureGraph(int gpu, const std::vector<TemperatureSampl
     graphMax = 0.0f;
     graphMin = samples[0].temperature;
   }
-  graph = TemperatureGraphGeometry(w, h, LoadFlag(g_options.gpu_thermometer) != 0, yOffset);
+  graph = TemperatureGraphGeometry(w, h, LoadFlag(g_runOptions.gpu_thermometer) != 0, yOffset);
   begin2D(w, h, 0.1f, 10.0f);
 
   const int first = TemperatureGraphFirstSample(n);
@@ -562,5 +568,6 @@ bool cNyx5Demo::releaseTemperatureHistory() {
   if (graphPolyline) graphPolyline->release();
   DeleteAndNull(graphPolyline);
   gpuCount = 0;
+  gpuRecords.clear();
   return true;
 }

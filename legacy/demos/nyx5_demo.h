@@ -16,6 +16,7 @@
 #include <atomic>
 #include <vector>
 
+#include "gpu_info.h"
 #include "matrix.h"
 #include "temperature_graph.h"
 #include "vec4.h"
@@ -98,7 +99,10 @@ public:
   // speed along the view direction.
   void moveCameraByKeys(float speed);
 
-  // Once per frame after the scene: samples every GPU's temperature once a
+  // Once per frame before the overlays: copies the GPU records as last
+  // published into gpuRecords (no allocation); returns how many it copied.
+  int refreshGpuRecords();
+  // Once per frame after refreshGpuRecords: samples every GPU's temperature once a
   // second into the history, the run's maximum and, when temperature logging
   // is on, "./gpu-temperature.xml".
   void sampleTemperatures(float dt);
@@ -171,6 +175,7 @@ public:
   float savedThermometerHeight;
   float lastTemperature;
   int gpuCount;
+  std::vector<GpuInfo> gpuRecords;  // this frame's copy of the GPU records, gpuCount long
   std::vector<std::vector<TemperatureSample>> temperatureHistory;
   std::vector<TemperatureRange> temperatureRange;
   int graphCapacity;

@@ -47,8 +47,8 @@ bool cNyx5Demo_OpenGL_2::init(HWND window, int width, int height) {
     return false;
   }
   HWND target = window;
-  if (!renderWindow->create(0, &target, width, height, 2, g_options.aa_mode, false,
-                            g_runParams.fullscreen != 0, g_options.render_post_fx != 0)) {
+  if (!renderWindow->create(0, &target, width, height, 2, g_runOptions.aa_mode, false,
+                            g_runParams.fullscreen != 0, g_runOptions.render_post_fx != 0)) {
     ShowErrorBox("OpenGL 2 window creation failed!");
     terminate();
     return false;
@@ -70,7 +70,7 @@ bool cNyx5Demo_OpenGL_2::init(HWND window, int width, int height) {
   g_systemInfo.msaaSamples = NYX5_RenderWindow::getNumSamples();
 
   hudMatrix = FurHudMatrix();
-  if (g_options.render_post_fx) {
+  if (g_runOptions.render_post_fx) {
     renderTarget = new cRenderTarget();
     if (renderTarget->createColorTargetOpenGL(width, height)) {
       radialBlurProgram = BuildFurProgram(kGL2RadialBlurProgram, nullptr);
@@ -92,7 +92,7 @@ bool cNyx5Demo_OpenGL_2::init(HWND window, int width, int height) {
       renderTarget = nullptr;
     }
   }
-  postFxActive = g_options.render_post_fx && radialBlurProgram ? 1 : 0;
+  postFxActive = g_runOptions.render_post_fx && radialBlurProgram ? 1 : 0;
 
   furShellProgram = BuildFurProgram(kGL2FurShellProgram, nullptr);
   baseMeshProgram = furShellProgram ? BuildFurProgram(kGL2BaseMeshProgram, nullptr) : nullptr;
@@ -219,7 +219,7 @@ void cNyx5Demo_OpenGL_2::drawGraphText(int x, int y, const char *text) {
 
 void cNyx5Demo_OpenGL_2::drawFurryObject() {
   const float t = sceneTime;
-  const int kind = g_options.furry_object;
+  const int kind = g_runOptions.furry_object;
   const float extraX = (kind == kFurryVexa || kind == kFurryHd6970) ? 0.0f : 90.0f;
   model.Mat44RotationEuler(20.0f * std::cos(t) + extraX, 15.0f * std::sin(t), 0.0f);
   model.m[12] = 0.0f;
@@ -296,12 +296,12 @@ void cNyx5Demo_OpenGL_2::frame(float frameDt) {
   const int msaa = g_msaaRequestedSamples;
   if (msaa > 1) glEnable(GL_MULTISAMPLE);
 
-  if (LoadFlag(g_options.fur_custom_diffuse_map_reload))
-    ReloadCustomMap(furColorTexture, g_options.fur_custom_diffuse_map,
-                    g_options.fur_custom_diffuse_map_reload, "GL2", true);
-  if (LoadFlag(g_options.fur_custom_bkg_map_reload))
-    ReloadCustomMap(backgroundTexture, g_options.fur_custom_bkg_map,
-                    g_options.fur_custom_bkg_map_reload, "GL2", false);
+  if (LoadFlag(g_runOptions.fur_custom_diffuse_map_reload))
+    ReloadCustomMap(furColorTexture, g_runOptions.fur_custom_diffuse_map,
+                    g_runOptions.fur_custom_diffuse_map_reload, "GL2", true);
+  if (LoadFlag(g_runOptions.fur_custom_bkg_map_reload))
+    ReloadCustomMap(backgroundTexture, g_runOptions.fur_custom_bkg_map,
+                    g_runOptions.fur_custom_bkg_map_reload, "GL2", false);
 
   const bool postPass = postFxActive && renderTarget;
   if (postPass) renderTarget->bind();
@@ -356,7 +356,7 @@ void cNyx5Demo_OpenGL_2::frame(float frameDt) {
   GLOverlayPainter painter(*this, false, false);
   DrawFurOverlays(*this, painter, frameDt, msaa);
 
-  if (g_options.enable_vt_osd_fix) glViewport(0, 0, w, h);
+  if (g_runOptions.enable_vt_osd_fix) glViewport(0, 0, w, h);
   frameReady();
   renderWindow->swapBuffers();
 }

@@ -56,9 +56,9 @@ bool cNyx5Demo_OpenGL_3::init(HWND window, int width, int height) {
     return false;
   }
   HWND target = window;
-  if (!renderWindow->create(0, &target, width, height, 3, g_options.aa_mode,
-                            g_options.gl3_core_profile != 0, g_runParams.fullscreen != 0,
-                            g_options.render_post_fx != 0)) {
+  if (!renderWindow->create(0, &target, width, height, 3, g_runOptions.aa_mode,
+                            g_runOptions.gl3_core_profile != 0, g_runParams.fullscreen != 0,
+                            g_runOptions.render_post_fx != 0)) {
     ShowErrorBox("OpenGL 3 window creation failed!");
     terminate();
     return false;
@@ -85,7 +85,7 @@ bool cNyx5Demo_OpenGL_3::init(HWND window, int width, int height) {
 
   // 3.2 and later take the "#version 150" quads, older contexts "#version 130".
   const int quadVariant = (major > 3 || minor >= 2) ? 0 : 1;
-  if (g_options.render_post_fx) {
+  if (g_runOptions.render_post_fx) {
     renderTarget = new cRenderTarget();
     if (renderTarget->createColorTargetOpenGL(width, height)) {
       radialBlurProgram = BuildFurProgram(kGL3RadialBlurProgram[quadVariant], kQuadBindings);
@@ -107,7 +107,7 @@ bool cNyx5Demo_OpenGL_3::init(HWND window, int width, int height) {
       renderTarget = nullptr;
     }
   }
-  postFxActive = g_options.render_post_fx && radialBlurProgram ? 1 : 0;
+  postFxActive = g_runOptions.render_post_fx && radialBlurProgram ? 1 : 0;
 
   furShellProgram = BuildFurProgram(kGL3FurShellProgram, nullptr);
   texturedQuadProgram =
@@ -297,7 +297,7 @@ void DrawQuadGeneric(cMesh *mesh, cGpuShader *program, int positionLocation, int
 
 void cNyx5Demo_OpenGL_3::drawFurryObject() {
   const float t = sceneTime;
-  const int kind = g_options.furry_object;
+  const int kind = g_runOptions.furry_object;
   const float extraX = (kind == kFurryVexa || kind == kFurryHd6970) ? 0.0f : 90.0f;
   model.Mat44RotationEuler(20.0f * std::cos(t) + extraX, 15.0f * std::sin(t), 0.0f);
   model.m[12] = 0.0f;
@@ -382,12 +382,12 @@ void cNyx5Demo_OpenGL_3::frame(float frameDt) {
   renderWindow->makeCurrent(true);
   const int msaa = g_msaaRequestedSamples;
 
-  if (LoadFlag(g_options.fur_custom_diffuse_map_reload))
-    ReloadCustomMap(furColorTexture, g_options.fur_custom_diffuse_map,
-                    g_options.fur_custom_diffuse_map_reload, "GL3", true);
-  if (LoadFlag(g_options.fur_custom_bkg_map_reload))
-    ReloadCustomMap(backgroundTexture, g_options.fur_custom_bkg_map,
-                    g_options.fur_custom_bkg_map_reload, "GL3", false);
+  if (LoadFlag(g_runOptions.fur_custom_diffuse_map_reload))
+    ReloadCustomMap(furColorTexture, g_runOptions.fur_custom_diffuse_map,
+                    g_runOptions.fur_custom_diffuse_map_reload, "GL3", true);
+  if (LoadFlag(g_runOptions.fur_custom_bkg_map_reload))
+    ReloadCustomMap(backgroundTexture, g_runOptions.fur_custom_bkg_map,
+                    g_runOptions.fur_custom_bkg_map_reload, "GL3", false);
 
   // Into the target only when the blur pass can show it (a failed blur
   // program leaves post-processing off instead of a black window).
@@ -439,7 +439,7 @@ void cNyx5Demo_OpenGL_3::frame(float frameDt) {
   GLOverlayPainter painter(*this, true, coreProfile);
   DrawFurOverlays(*this, painter, frameDt, msaa);
 
-  if (g_options.enable_vt_osd_fix) glViewport(0, 0, w, h);
+  if (g_runOptions.enable_vt_osd_fix) glViewport(0, 0, w, h);
   frameReady();
   renderWindow->swapBuffers();
 }

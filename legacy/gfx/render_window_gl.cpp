@@ -275,23 +275,10 @@ void NYX5_RenderWindow::setSwapInterval(bool on) {
 }
 
 bool NYX5_RenderWindow::getOpenGLVersion(int &major, int &minor) {
-  bool needsQuery = false;
-  if (!NYX5_ParseGLVersionText(reinterpret_cast<const char *>(glGetString(GL_VERSION)), &major,
-                               &minor, &needsQuery)) {
-    return false;
-  }
-  if (needsQuery) {
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-  }
-  return true;
+  return NYX5_QueryGLVersion(major, minor);
 }
 
-int NYX5_RenderWindow::getNumSamples() {
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  return samples;
-}
+int NYX5_RenderWindow::getNumSamples() { return NYX5_QueryGLSamples(); }
 
 NYX5_RenderWindow *NYX5_RenderWindow::getCurrentOpenGL() {
   HGLRC current = wglGetCurrentContext();

@@ -9,10 +9,10 @@
 
 #include "gl_limit_list.h"
 #include "gl_probe_logic.h"
+#include "gl_version.h"
 #include "hardware_caps.h"
 #include "probe_gpu_state.h"
 #include "ptr_list.h"
-#include "render_window.h"
 
 #ifndef PFD_SUPPORT_COMPOSITION
 #define PFD_SUPPORT_COMPOSITION 0x00008000
@@ -224,7 +224,7 @@ bool RenderWindow::createGLContext(bool debug) {
 
   caps->glContext = context;
   int major = 1, minor = 0;
-  NYX5_RenderWindow::getOpenGLVersion(major, minor);
+  NYX5_QueryGLVersion(major, minor);
   // GLEW's entry points are process-wide: the first probe context sets them.
   if (!g_glewInitialised) {
     glewExperimental = GL_TRUE;
@@ -335,7 +335,7 @@ bool RenderWindow::setPixelFormat(HardwareCaps *target, int32_t samples) {
 
 bool RenderWindow::queryGLVersion() {
   int major = 1, minor = 0;
-  if (!NYX5_RenderWindow::getOpenGLVersion(major, minor))
+  if (!NYX5_QueryGLVersion(major, minor))
     return false;
   const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
   std::snprintf(caps->glVersion, sizeof caps->glVersion, "%s", version ? version : "");
@@ -458,7 +458,7 @@ bool RenderWindow::queryGLCaps() {
   return true;
 }
 
-void RenderWindow::queryGLSamples() { caps->glSamples = NYX5_RenderWindow::getNumSamples(); }
+void RenderWindow::queryGLSamples() { caps->glSamples = NYX5_QueryGLSamples(); }
 
 bool RenderWindow::isGLVersionAtLeast(int32_t major, int32_t minor) const {
   return GLVersionAtLeast(caps->glMajor, caps->glMinor, major, minor);

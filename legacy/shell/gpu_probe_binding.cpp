@@ -1,6 +1,6 @@
 // The program's binding of the GPU detection library.
 
-#include "gpu_probe_api.h"
+#include "gpu_probe_binding.h"
 
 #include "probe_gpu.h"
 
@@ -27,6 +27,7 @@ public:
   const char *getNvDriverBranch() override { return ProbeGPU::getNvDriverBranch(); }
   int getNvDriverVersion() override { return ProbeGPU::getNvDriverVersion(); }
   const char *getGLVersionString() override { return ProbeGPU::getGLVersionString(); }
+  const char *getGLRenderer() override { return ProbeGPU::getGLRenderer(); }
   int getGLMajorVersion() override { return ProbeGPU::getGLMajorVersion(); }
   int getGLMinorVersion() override { return ProbeGPU::getGLMinorVersion(); }
   int getMaxTextureSize() override { return ProbeGPU::getMaxTextureSize(); }

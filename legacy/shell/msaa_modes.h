@@ -5,11 +5,7 @@
 
 #include <vector>
 
-struct MsaaMode {
-  char name[64];
-  int samples;
-  int quality;
-};
+#include "msaa_mode.h"
 
 // Each builder empties `modes` first, then appends the API's choices in list
 // order. The Direct3D builders create a device (or the Direct3D 9 object) to

@@ -8,6 +8,7 @@
 #include "gpu_table.h"
 #include "message_boxes.h"
 #include "monitoring_tools.h"
+#include "result_dialog.h"
 #include "run_options.h"
 #include "score_file.h"
 
@@ -120,6 +121,18 @@ bool StartRunWithoutGui(int testId) {
   }
 }
 
+// The end of a burn-in run, after its window is gone: the result dialog,
+// then the launcher again or, without it, the end of the message loop (exit
+// code 2 when nothing could run).
+void EndBurnInRun(bool runFailed) {
+  ShowResultDialog();
+  if (g_mainDialog) {
+    ShowWindow(g_mainDialog, SW_SHOW);
+  } else {
+    PostQuitMessage(runFailed ? kExitRunNotStarted : kExitOk);
+  }
+}
+
 // Shows the launcher; false (after saying why) when it is not available.
 bool ShowLauncher() {
   ShowErrorBox("The launcher is not part of this build: start a test with /display_gui=0 and /test3d=<id>.");
@@ -188,6 +201,8 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
   InitCommonControlsEx(&controls);
   g_mainThreadId = GetCurrentThreadId();
   RouteUnattendedReportsToLog();
+  SetProgramGpuProbe(&probe);
+  SetRunEndHandler(EndBurnInRun);
 
   WriteLog(&g_appLog, "%s DX11 is starting up.", kProductName);
   WriteLog(&g_appLog, "Build: %d.%d.%d [%s @ %s]", kVersionMajor, kVersionMinor, kVersionPatch, __DATE__, __TIME__);

@@ -129,7 +129,9 @@ ResultRunFacts CollectResultRunFacts() {
 
 ResultSystemFacts CollectResultSystemFacts() {
   ResultSystemFacts s;
-  s.gpu0 = g_app.gpuCount > 0 ? g_app.gpuInfo : nullptr;
+  // GPU 0 as last published; the monitor thread goes on meanwhile.
+  static GpuInfo gpu0;
+  s.gpu0 = ReadGpuRecord(g_app, 0, gpu0) ? &gpu0 : nullptr;
   s.primaryGpuName = g_primaryGpu.name;
   s.primaryVendorId = g_primaryGpu.vendorId;
   s.primaryDeviceId = g_primaryGpu.deviceId;

@@ -7,7 +7,7 @@
 #include "demo_data.h"
 #include "demo_render_thread.h"
 #include "gpu_info.h"
-#include "gpu_table.h"
+#include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
 #include "run_options.h"
@@ -173,8 +173,55 @@ TEST_F(BurnInRun, Gl2BenchmarkEndsWithAScore) {
   EXPECT_LE(g_runResults.minFpsShown, g_runResults.avgFpsShown);
   EXPECT_LE(g_runResults.avgFpsShown, g_runResults.maxFpsShown);
   EXPECT_EQ("Furry Vexa GL2", g_app.testName);
-  EXPECT_EQ(kFurryVexa, g_options.furry_object);
+  EXPECT_EQ(kFurryVexa, g_runOptions.furry_object);
   EXPECT_EQ(nullptr, std::fopen("gpu-temperature.xml", "r")) << "a benchmark logs no temperatures";
+  ExpectNothingLeft();
+}
+
+// A benchmark forces its own object, logos and indicators and turns the
+// temperature log off; the settings file written afterwards keeps what the
+// user chose.
+TEST_F(BurnInRun, RunOverridesStayOutOfTheSettingsFile) {
+  g_options.test3d = 2003;
+  g_options.furry_object = kFurryTorus;
+  g_options.render_vexa_logo = 0;
+  g_options.render_e_logo = 0;
+  g_options.visual_indicators = 0;
+  g_options.log_temperature = 1;
+  g_options.gpu_thermometer_x = 321;
+  g_options.gpu_load_meter_y = 123;
+  g_options.gpu_load_meter_height = 0.7f;
+  const StartupOptions user = g_options;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runParams.maxTimeMs = 1500;
+  ASSERT_TRUE(StartBurnIn());
+  ASSERT_TRUE(PumpUntilQuit(90000)) << "the benchmark did not end";
+  ASSERT_EQ(1, g_runResults.benchmarkCompleted);
+  // The run worked with its overrides...
+  EXPECT_EQ(kFurryVexa, g_runOptions.furry_object);
+  EXPECT_EQ(1, g_runOptions.render_vexa_logo);
+  EXPECT_EQ(1, g_runOptions.visual_indicators);
+  EXPECT_EQ(0, g_runOptions.log_temperature);
+  EXPECT_EQ(150, g_runOptions.gpu_thermometer_x);
+
+  // ...and the file holds the user's values.
+  const char *path = "run_overrides_startup_options.xml";
+  ASSERT_TRUE(WriteStartupOptions(path, g_options));
+  StartupOptions saved;
+  ResetSettingsToDefaults(saved);
+  ASSERT_NE(0, ReadStartupOptions(path, saved));
+  EXPECT_EQ(FormatStartupOptions(user), FormatStartupOptions(saved));
+  EXPECT_EQ(kFurryTorus, saved.furry_object);
+  EXPECT_EQ(0, saved.render_vexa_logo);
+  EXPECT_EQ(0, saved.render_e_logo);
+  EXPECT_EQ(1, saved.log_temperature);
+  // Options the file does not hold are the user's in the record too.
+  EXPECT_EQ(0, g_options.visual_indicators);
+  EXPECT_EQ(321, g_options.gpu_thermometer_x);
+  EXPECT_EQ(123, g_options.gpu_load_meter_y);
+  EXPECT_EQ(0.7f, g_options.gpu_load_meter_height);
+  std::remove(path);
+  std::remove("gpu-temperature.xml");
   ExpectNothingLeft();
 }
 
@@ -470,14 +517,14 @@ ReloadProbe g_reload;
 // 2048 x 512 background. Frame 6: the background must be the old one.
 void ReloadMaps(cNyx5Demo &demo, uint32_t frame) {
   if (frame == 2) {
-    std::snprintf(g_options.fur_custom_diffuse_map, kFurMapPathSize, "%s", g_reload.furPath.c_str());
-    g_options.fur_custom_diffuse_map_reload = 1;
+    std::snprintf(g_runOptions.fur_custom_diffuse_map, kFurMapPathSize, "%s", g_reload.furPath.c_str());
+    g_runOptions.fur_custom_diffuse_map_reload = 1;
     g_reload.backgroundWidth = demo.backgroundTexture->width;
   } else if (frame == 4) {
     g_reload.furWidth = demo.furColorTexture->width;
     g_reload.furHeight = demo.furColorTexture->height;
-    std::snprintf(g_options.fur_custom_bkg_map, kFurMapPathSize, "%s", g_reload.widePath.c_str());
-    g_options.fur_custom_bkg_map_reload = 1;
+    std::snprintf(g_runOptions.fur_custom_bkg_map, kFurMapPathSize, "%s", g_reload.widePath.c_str());
+    g_runOptions.fur_custom_bkg_map_reload = 1;
   } else if (frame == 6) {
     g_reload.backgroundWidthAfter = demo.backgroundTexture->width;
     g_reload.done = true;
@@ -503,7 +550,7 @@ TEST_F(BurnInRun, CustomMapsAreReloadedBetweenFrames) {
   EXPECT_EQ(1024u, g_reload.backgroundWidthAfter) << "a refused map keeps the previous picture";
   EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), range))
       << "one line: only the width is out of range";
-  EXPECT_EQ(0, g_options.fur_custom_bkg_map_reload);
+  EXPECT_EQ(0, g_runOptions.fur_custom_bkg_map_reload);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // VexaEmberon.exe: the legacy program's entry point.
 
-#include "gpu_probe_api.h"
+#include "gpu_probe_binding.h"
 #include "program_lifetime.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {

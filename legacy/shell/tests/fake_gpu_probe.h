@@ -55,6 +55,7 @@ public:
   const char *getNvDriverBranch() override { return "r331_00"; }
   int getNvDriverVersion() override { return 33158; }
   const char *getGLVersionString() override { return "4.5 Sim"; }
+  const char *getGLRenderer() override { return "Sim Renderer"; }
   int getGLMajorVersion() override { return 4; }
   int getGLMinorVersion() override { return 5; }
   int getMaxTextureSize() override { return 16384; }

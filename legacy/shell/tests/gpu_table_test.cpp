@@ -168,6 +168,87 @@ TEST_F(TableFixture, MonitorThreadPollsAndStopsWithinTwoPeriods) {
   EXPECT_TRUE(StopGpuMonitorThread(app));  // nothing running: nothing to do
 }
 
+// Each poll gives every reading of a GPU the same new value, so the fields
+// of one published record always agree with each other.
+class SequenceProbe : public FakeGpuProbe {
+public:
+  std::atomic<int> sequence{0};
+  float current = 0;  // the poll in progress (monitor thread)
+  bool readGpuTemperatures(int, float *gpu, float *board, float *memory, float *psu) override {
+    ++polls;
+    current = static_cast<float>(++sequence);
+    for (float *out : {gpu, board, memory, psu})
+      if (out) *out = current;
+    return true;
+  }
+  bool readGpuUsage(int, float *load, float *mc) override {
+    if (load) *load = current;
+    if (mc) *mc = current;
+    return true;
+  }
+  bool readGpuFan(int, float *percent, float *rpm) override {
+    if (percent) *percent = current;
+    if (rpm) *rpm = current;
+    return true;
+  }
+};
+
+TEST(GpuRecords, ReadersSeeOnlyWholeRecordsWhileTheMonitorPublishes) {
+  AppState app;
+  SystemInfo system;
+  PrimaryGpuFacts primary;
+  SequenceProbe probe;
+  probe.gpus = {Nvidia("Board A", 1), Amd("Board B", 2)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  // The launcher's stand-in: the monitor thread posts to it.
+  HWND launcher = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+  app.mainDialog = launcher;
+  app.monitorPeriodMs = 1;
+  ASSERT_TRUE(StartGpuMonitorThread(probe, app));
+
+  // Reads for at least half a second and 50 polls (at most 10 s on a busy
+  // machine).
+  int torn = 0, mismatched = 0, reads = 0;
+  float first = -1, last = -1;
+  GpuInfo g;
+  const int pollsBefore = probe.polls.load();
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD elapsed = GetTickCount() - start;
+    if ((elapsed >= 500 && probe.polls.load() - pollsBefore >= 50) || elapsed >= 10000)
+      break;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(ReadGpuRecord(app, i, g));
+      ++reads;
+      const float t = g.temperature;
+      if (t != g.boardTemperature || t != g.memoryTemperature || t != g.psuTemperature || t != g.load ||
+          t != g.memoryControllerLoad || t != g.fanPercent || t != g.fanRpm || g.temperatureMax < t)
+        ++torn;
+      if (std::strcmp(g.name, i == 0 ? "Board A" : "Board B") != 0 || g.busId != i + 1 ||
+          g.vendorId != (i == 0 ? 0x10DE : 0x1002))
+        ++mismatched;
+      if (first < 0) first = t;
+      last = t;
+    }
+  }
+  // A stop waits two periods (2 ms here): ask until the thread has ended.
+  bool stopped = false;
+  for (int attempt = 0; attempt < 2500 && !stopped; ++attempt)
+    stopped = StopGpuMonitorThread(app);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(0, torn) << "of " << reads << " reads";
+  EXPECT_EQ(0, mismatched);
+  EXPECT_GE(probe.polls.load() - pollsBefore, 20) << "the monitor polled at a high rate";
+  EXPECT_GT(last, first) << "the reader saw new records";
+
+  // The monitor thread told the launcher by posted messages; it never
+  // touched the launcher's controls itself.
+  MSG message;
+  EXPECT_TRUE(PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE));
+  DestroyWindow(launcher);
+  FreeGpuTable(app);
+}
+
 TEST_F(TableFixture, RunSensorsGiveTheScoreColumns) {
   probe.gpus = {Nvidia("a", 1)};
   ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));

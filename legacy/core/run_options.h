@@ -9,9 +9,14 @@
 // RunParameters is what the render threads read for one run; RunResults is
 // what a run leaves for the result dialog, the score file and the submission.
 //
-// Threads: the UI thread writes the options; render threads read them and
-// write RunResults. The records are plain memory without locks (each field is
-// one 32-bit value or smaller).
+// Threads: only the UI thread writes g_options. A run works on its own copy,
+// g_runOptions, which the UI thread takes when it starts the run: the render
+// thread may change that copy for its run (forced object, logos, gauge
+// positions), and none of it goes back into g_options or the settings file.
+// The few fields that the UI thread changes during a run (the hot keys'
+// flags and the tone-down delay) are accessed atomically on both sides
+// (option_flags.h). The render thread writes RunResults; the UI thread reads
+// them once the thread has ended.
 #pragma once
 
 #include <cstdint>
@@ -175,6 +180,7 @@ struct RunResults {
 };
 
 extern StartupOptions g_options;
+extern StartupOptions g_runOptions;
 extern RunParameters g_runParams;
 extern RunResults g_runResults;
 // Contest mode of the burn-in (copied from the option at start-up).

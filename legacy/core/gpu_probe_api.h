@@ -6,9 +6,10 @@
 // are not null and return false for a bad index, an unsupported GPU or a
 // failed driver call, leaving the out parameters as they were.
 //
-// The shell talks to this interface rather than to the facade directly so
-// that its table, monitor thread and texts can be tested with a scripted
-// library; the program uses the facade's binding (ProcessGpuProbe()).
+// The shell and the demos talk to this interface rather than to the facade
+// directly so that the GPU records, the monitor thread, the texts and the
+// HUD can be tested with a scripted library; the program runs with the
+// facade's binding.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ public:
   virtual const char *getNvDriverBranch() = 0;
   virtual int getNvDriverVersion() = 0;  // version x 100
   virtual const char *getGLVersionString() = 0;
+  virtual const char *getGLRenderer() = 0;
   virtual int getGLMajorVersion() = 0;
   virtual int getGLMinorVersion() = 0;
   virtual int getMaxTextureSize() = 0;
@@ -86,5 +88,7 @@ public:
   virtual bool getGpuIrq(int n, int *irq) = 0;
 };
 
-// The program's GPU library: the ProbeGPU facade.
-GpuProbeApi &ProcessGpuProbe();
+// The GPU library the program runs with, set once by the program's entry
+// before anything reads it (null before: the demos then show no GPU name).
+void SetProgramGpuProbe(GpuProbeApi *probe);
+GpuProbeApi *ProgramGpuProbe();

@@ -7,10 +7,11 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "msaa_modes.h"
+#include "msaa_mode.h"
 
 struct GpuInfo;
 class cTexture;
@@ -30,8 +31,13 @@ struct AppState {
   HWND burnInPage = nullptr, zelbenchPage = nullptr, settingsPage = nullptr, tests3DPage = nullptr;
   HANDLE monitorThread = nullptr;
   std::atomic<unsigned char> monitorStop{0};  // 1 asks the monitor thread to end
-  GpuInfo *gpuInfo = nullptr;                 // the per-GPU table, gpuCount records
+  // The per-GPU table, gpuCount records. Read it through gpu_records.h:
+  // records are published whole under gpuRecordsLock; gpuWriterLock
+  // serialises the threads that change them.
+  GpuInfo *gpuInfo = nullptr;
   int gpuCount = 0;
+  mutable std::mutex gpuRecordsLock;
+  std::mutex gpuWriterLock;
   int monitorPeriodMs = 1000;
   HWND initBoxWindow = nullptr;
   int probeGLMajor = 4, probeGLMinor = 3;

@@ -13,3 +13,10 @@
 // *needsQuery tells whether major and minor must come from the integer
 // queries; minor is left alone in that case.
 bool NYX5_ParseGLVersionText(const char *text, int *major, int *minor, bool *needsQuery);
+
+// The version of the current OpenGL context: the text's numbers, or the
+// integer queries from 3.0 on. False (outputs untouched) when the context
+// gives no version text (none is current).
+bool NYX5_QueryGLVersion(int &major, int &minor);
+// GL_SAMPLES of the current context's draw framebuffer (0 without one).
+int NYX5_QueryGLSamples();

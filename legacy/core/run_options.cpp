@@ -7,6 +7,7 @@
 #include <cstring>
 
 StartupOptions g_options;
+StartupOptions g_runOptions;
 RunParameters g_runParams;
 RunResults g_runResults;
 int g_contestMode = 0;
