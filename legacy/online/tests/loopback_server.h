@@ -80,8 +80,11 @@ private:
     if (client == INVALID_SOCKET)
       return;
     // The request: until its header ends, the client goes quiet or closes.
+    // The first bytes may take a while (a TLS client sets itself up after
+    // connecting); after them, half a second of silence ends the request.
     char buffer[4096];
-    while (received_.find("\r\n\r\n") == std::string::npos && elapsedMs() < kLimitMs && Readable(client, 500)) {
+    while (received_.find("\r\n\r\n") == std::string::npos && elapsedMs() < kLimitMs &&
+           Readable(client, received_.empty() ? 5000 : 500)) {
       const int n = recv(client, buffer, sizeof buffer, 0);
       if (n <= 0)
         break;

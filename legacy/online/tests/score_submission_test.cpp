@@ -2,12 +2,12 @@
 // how replies, silence and refusals end.
 
 #include "loopback_server.h"
+#include "submission_decode.h"
 #include "score_submission.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,38 +54,6 @@ struct SubmissionTest : ::testing::Test {
   char id[128] = "stale";
 };
 
-// The value of `name` in the request line's query.
-std::string QueryValue(const std::string &request, const std::string &name) {
-  const std::size_t lineEnd = request.find(" HTTP/1.1\r\n");
-  const std::size_t start = request.find(name + "=");
-  if (lineEnd == std::string::npos || start == std::string::npos || start > lineEnd)
-    return std::string();
-  const std::size_t valueStart = start + name.size() + 1;
-  const std::size_t end = std::min(request.find('&', valueStart), lineEnd);
-  return request.substr(valueStart, end - valueStart);
-}
-
-std::string Unscramble(const std::string &hex, unsigned char key, uint32_t &checksum) {
-  std::string record;
-  checksum = 0;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const unsigned char b = static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)) ^ key;
-    checksum += b;
-    record += static_cast<char>(b);
-  }
-  return record;
-}
-
-std::vector<std::string> Fields(const std::string &record) {
-  std::vector<std::string> fields(1);
-  for (char c : record)
-    if (c == '|')
-      fields.emplace_back();
-    else
-      fields.back() += c;
-  return fields;
-}
-
 TEST_F(SubmissionTest, PlainHttpArrivesDecodableWithAnEmptyPasswordField) {
   LoopbackServer peer(LoopbackServer::Mode::kReply,
                       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nSubmission recorded [4711]\n");
@@ -97,13 +65,13 @@ TEST_F(SubmissionTest, PlainHttpArrivesDecodableWithAnEmptyPasswordField) {
   const std::string request = peer.received();
   EXPECT_EQ(request.rfind("GET /vexa_emberon/submit_221.php?d=", 0), 0u) << request;
   EXPECT_NE(request.find("\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n"), std::string::npos);
-  uint32_t checksum = 0;
-  const std::string record = Unscramble(QueryValue(request, "d"), 0x5A, checksum);
-  EXPECT_EQ(QueryValue(request, "s"), std::to_string(checksum));
+  bool checksumOk = false;
+  const std::string record = RecordOfRequest(request, 0x5A, checksumOk);
+  EXPECT_TRUE(checksumOk);
   std::string expected;
   ASSERT_TRUE(BuildSubmitRecord(inputs, false, expected));
   EXPECT_EQ(record, expected);
-  const std::vector<std::string> fields = Fields(record);
+  const std::vector<std::string> fields = RecordFields(record);
   ASSERT_EQ(fields.size(), 44u) << record;
   EXPECT_EQ(fields[0], "256");
   EXPECT_EQ(fields[2], "4321");
@@ -189,7 +157,7 @@ TEST_F(SubmissionTest, HttpsSendsOnlyATlsHandshakeToAServerItCannotTrust) {
   server.port = peer.port();
   EXPECT_FALSE(Submit());
   const std::string received = peer.received();
-  ASSERT_FALSE(received.empty());
+  ASSERT_FALSE(received.empty()) << (g_logLines.empty() ? std::string() : g_logLines.back());
   EXPECT_EQ(static_cast<unsigned char>(received[0]), 0x16) << "a TLS handshake record";
   EXPECT_EQ(received.find("submit_221"), std::string::npos);
   EXPECT_EQ(received.find("GET "), std::string::npos);
