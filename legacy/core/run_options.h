@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "score_server.h"
+
 // Byte flags hold 0 or 1.
 using OptionFlag = unsigned char;
 
@@ -127,6 +129,10 @@ struct StartupOptions {
   OptionFlag physx_fluid_lockstep = 0;
   OptionFlag physx_cloth_lockstep = 0;
   std::string submit_score_user_email;
+  // Where the result dialog submits scores, and the record's scrambling
+  // key: the same defaults for every user; the settings file names them
+  // only when they differ.
+  ScoreServer score_server;
 };
 
 struct RunParameters {

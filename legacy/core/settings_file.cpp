@@ -55,6 +55,18 @@ bool IsKnownApiValue(long long api) {
   return api >= INT32_MIN && api <= INT32_MAX && IsKnownApi3d(static_cast<int>(api));
 }
 
+// The score server's settings, each taken only when valid.
+void ReadScoreServer(IrrXMLReader &xml, ScoreServer &server) {
+  const char *scheme = xml.getAttributeValue("score_server_scheme");
+  if (IsValidScoreServerScheme(scheme))
+    server.scheme = scheme;
+  const char *host = xml.getAttributeValue("score_server_host");
+  if (IsValidScoreServerHost(host))
+    server.host = host;
+  ReadCheckedInt(xml, "score_server_port", &server.port, IsValidScoreServerPort);
+  ReadCheckedInt(xml, "score_server_key", &server.key, IsValidScrambleKey);
+}
+
 void ApplySettingsElement(IrrXMLReader &xml, StartupOptions &o) {
   ReadCheckedInt(xml, "api3d", &o.api3d, IsKnownApiValue);
   ReadInt(xml, "display_gui", &o.display_gui);
@@ -97,6 +109,7 @@ void ApplySettingsElement(IrrXMLReader &xml, StartupOptions &o) {
     CopyUtf8Bounded(o.fur_custom_bkg_map, kFurMapPathSize, path);
   if (const char *email = xml.getAttributeValue("submit_score_user_email"))
     o.submit_score_user_email = email;
+  ReadScoreServer(xml, o.score_server);
 }
 
 void AppendAttribute(std::string &out, const char *key, const char *value) {
@@ -194,6 +207,15 @@ std::string FormatStartupOptions(const StartupOptions &o) {
   AppendAttribute(out, "fur_custom_diffuse_map", o.fur_custom_diffuse_map);
   AppendAttribute(out, "fur_custom_bkg_map", o.fur_custom_bkg_map);
   AppendAttribute(out, "submit_score_user_email", o.submit_score_user_email.c_str());
+  const ScoreServer defaults;
+  const ScoreServer &server = o.score_server;
+  if (server.scheme != defaults.scheme || server.host != defaults.host || server.port != defaults.port ||
+      server.key != defaults.key) {
+    AppendAttribute(out, "score_server_scheme", server.scheme.c_str());
+    AppendAttribute(out, "score_server_host", server.host.c_str());
+    AppendAttribute(out, "score_server_port", server.port);
+    AppendAttribute(out, "score_server_key", server.key);
+  }
   out += "\n\t/>";
   out += "\n</emberon>";
   return out;

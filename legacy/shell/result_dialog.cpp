@@ -3,6 +3,8 @@
 #include "app_log.h"
 #include "app_state.h"
 #include "gpu_table.h"
+#include "message_boxes.h"
+#include "online_submission.h"
 #include "resource_ids.h"
 #include "ui_helpers.h"
 #include "unattended.h"
@@ -64,16 +66,31 @@ void InitResultDialog(HWND dialog) {
   WriteLog(&g_appLog, "ResultDialog - %s", texts.title);
   WriteLog(&g_appLog, "ResultDialog - %s", texts.scoreLine);
 
-  // The form is usable exactly when the run may be submitted; the submit
-  // button itself stays off while this build has no online submission.
+  // The form, its submit button and the links are usable exactly when the
+  // run may be submitted.
   const bool allowed = texts.submitAllowed;
   for (int id : {IDC_RESULT_NICKNAME, IDC_RESULT_NICKNAME_LABEL, IDC_RESULT_EMAIL, IDC_RESULT_EMAIL_LABEL,
                  IDC_RESULT_PASSWORD, IDC_RESULT_PASSWORD_LABEL, IDC_RESULT_ACCOUNT_LABEL,
-                 IDC_RESULT_CREATE_ACCOUNT, IDC_RESULT_ONLINE_SCORES})
+                 IDC_RESULT_CREATE_ACCOUNT, IDC_RESULT_ONLINE_SCORES, IDC_RESULT_SUBMIT})
     EnableWindow(GetDlgItem(dialog, id), allowed);
-  EnableWindow(GetDlgItem(dialog, IDC_RESULT_SUBMIT), FALSE);
   if (allowed && !g_options.submit_score_user_email.empty())
     SetDlgItemTextA(dialog, IDC_RESULT_EMAIL, g_options.submit_score_user_email.c_str());
+}
+
+// "3 - Submit": on success the button goes off (one submission per run)
+// and the user may open the submission's page.
+void SubmitFromDialog(HWND dialog) {
+  char id[128] = "";
+  if (!SubmitOnlineScore(dialog, id, sizeof id)) {
+    ShowErrorBox("Submission failed.");
+    return;
+  }
+  EnableWindow(GetDlgItem(dialog, IDC_RESULT_SUBMIT), FALSE);
+  if (AskQuestionBox("Submission OK. Would you like to see your submission online?") == IDYES) {
+    const std::string page = SubmissionPageUrl(id);
+    if (!page.empty())
+      OpenUrl(page.c_str());
+  }
 }
 
 void ShowPath(HWND dialog, int control, const char *utf8) {
@@ -170,6 +187,10 @@ INT_PTR CALLBACK ResultDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM l
         case IDOK:
         case IDCANCEL:
           EndDialog(dialog, LOWORD(wp));
+          return TRUE;
+        case IDC_RESULT_SUBMIT:
+          if (HIWORD(wp) == BN_CLICKED)
+            SubmitFromDialog(dialog);
           return TRUE;
         case IDC_RESULT_ONLINE_SCORES:
           if (HIWORD(wp) == STN_CLICKED)

@@ -229,9 +229,8 @@ TEST_F(ResultDialogFixture, SubmissionFormFollowsTheRun) {
     GetWindowTextA(dialog, text, sizeof text);
     EXPECT_STREQ(text, c.title);
     for (int id : {IDC_RESULT_NICKNAME, IDC_RESULT_EMAIL, IDC_RESULT_PASSWORD, IDC_RESULT_ONLINE_SCORES,
-                   IDC_RESULT_CREATE_ACCOUNT, IDC_RESULT_EMAIL_LABEL})
+                   IDC_RESULT_CREATE_ACCOUNT, IDC_RESULT_EMAIL_LABEL, IDC_RESULT_SUBMIT})
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, id)) != 0, c.allowed) << id;
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_RESULT_SUBMIT)));
     GetDlgItemTextA(dialog, IDC_RESULT_EMAIL, text, sizeof text);
     EXPECT_STREQ(text, c.allowed ? "joe@example.org" : "");
     GetDlgItemTextA(dialog, IDC_RESULT_BUILD, text, sizeof text);
