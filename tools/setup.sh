@@ -27,7 +27,7 @@ as_root() {
 # --- 1. Debian packages -------------------------------------------------------
 PACKAGES=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-  cmake ninja-build pkg-config python3
+  cmake ninja-build pkg-config python3 ccache
   wine wine32:i386 wine64 xvfb xauth x11-utils x11-apps imagemagick
   libstb-dev libopenal-dev libvorbis-dev libogg-dev fonts-dejavu-core
   pci.ids

@@ -5,6 +5,7 @@
 #include "app_state.h"
 #include "gpu_info.h"
 #include "gpu_probe_api.h"
+#include "gpu_records.h"
 #include "gpu_table.h"
 #include "resource_ids.h"
 #include "result_dialog.h"
@@ -96,8 +97,11 @@ SubmissionInputs CollectSubmissionInputs(std::vector<SubmitGpu> &gpus) {
   in.primaryDeviceId = g_primaryGpu.deviceId;
 
   gpus.clear();
-  for (int i = 0; g_app.gpuInfo != nullptr && i < g_app.gpuCount; ++i)
-    gpus.push_back(SubmitGpuOf(g_app.gpuInfo[i]));
+  // Whole records, copied under the table's lock: the monitor thread may be
+  // publishing new readings meanwhile.
+  GpuInfo record;
+  for (int i = 0; ReadGpuRecord(g_app, i, record); ++i)
+    gpus.push_back(SubmitGpuOf(record));
   in.hasGpuTable = !gpus.empty();
   in.gpus = gpus.data();
   in.gpuCount = static_cast<int>(gpus.size());
