@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,8 +82,7 @@ void OnApply(HWND dialog) {
   char text[128];
   GetDlgItemTextA(dialog, IDC_LED_MANUAL_VALUE, text, 127);
   text[127] = '\0';
-  // The leading decimal number; 0 when there is none.
-  const float value = static_cast<float>(std::strtod(text, nullptr));
+  const float value = static_cast<float>(LeadingDecimal(text));
   GpuSlot &slot = g_ledApp.slots[index];
   slot.manualBrightness = value;
   if (slot.ledSupported)
@@ -150,6 +151,44 @@ void CreateGpuSlots() {
   }
 }
 
+double LeadingDecimal(const char *text) {
+  if (!text)
+    return 0.0;
+  // Only [blanks][sign]digits[.digits]: strtod alone would also take
+  // "inf", "nan" and hexadecimal numbers.
+  size_t start = 0;
+  while (text[start] == ' ' || text[start] == '\t')
+    ++start;
+  size_t end = start;
+  if (text[end] == '+' || text[end] == '-')
+    ++end;
+  size_t digits = 0;
+  while (text[end] >= '0' && text[end] <= '9')
+    ++end, ++digits;
+  if (text[end] == '.') {
+    ++end;
+    while (text[end] >= '0' && text[end] <= '9')
+      ++end, ++digits;
+  }
+  if (digits == 0)
+    return 0.0;
+  char number[128];
+  const size_t length = std::min(end - start, sizeof number - 1);
+  std::memcpy(number, text + start, length);
+  number[length] = '\0';
+  return std::strtod(number, nullptr);
+}
+
+int DisplayInt(float value) {
+  if (!(value == value))
+    return 0;
+  if (value >= 2147483520.0f)  // the largest float below 2^31
+    return INT_MAX;
+  if (value <= -2147483648.0f)
+    return INT_MIN;
+  return static_cast<int>(value);
+}
+
 bool LedModeBrightness(int32_t mode, float usage, float temperature, float *brightness) {
   if (mode == kLedModeGpuUsage)
     *brightness = usage;
@@ -171,8 +210,8 @@ bool ShowGpuReadouts(HWND dialog, int32_t slot) {
     return false;
   const GpuSlot &s = g_ledApp.slots[slot];
   SetDlgItemTextA(dialog, IDC_LED_SUPPORTED, s.ledSupported ? "YES" : "NO");
-  SetItemText(dialog, IDC_LED_GPU_USAGE, "%d %%", static_cast<int>(s.usage.load()));
-  SetItemText(dialog, IDC_LED_GPU_TEMPERATURE, "%d \xB0" "C", static_cast<int>(s.temperature.load()));
+  SetItemText(dialog, IDC_LED_GPU_USAGE, "%d %%", DisplayInt(s.usage));
+  SetItemText(dialog, IDC_LED_GPU_TEMPERATURE, "%d \xB0" "C", DisplayInt(s.temperature));
   return true;
 }
 
@@ -180,7 +219,7 @@ bool ShowManualControls(HWND dialog, int32_t slot) {
   if (!IsSlot(slot))
     return false;
   const GpuSlot &s = g_ledApp.slots[slot];
-  SetItemText(dialog, IDC_LED_MANUAL_VALUE, "%d", static_cast<int>(s.manualBrightness));
+  SetItemText(dialog, IDC_LED_MANUAL_VALUE, "%d", DisplayInt(s.manualBrightness));
   for (int id : {IDC_LED_MANUAL_GROUP, IDC_LED_MANUAL_VALUE, IDC_LED_APPLY})
     EnableWindow(GetDlgItem(dialog, id), s.ledSupported ? TRUE : FALSE);
   return true;

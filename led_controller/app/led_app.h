@@ -78,6 +78,14 @@ void LedUpdateGpu(int32_t j);
 // the manual mode (which leaves the LED as it is).
 bool LedModeBrightness(int32_t mode, float usage, float temperature, float *brightness);
 
+// The leading decimal number of a text ([blanks][sign]digits[.digits]:
+// "150" -> 150, " 42.5 %" -> 42.5), 0 when it begins with none ("", "abc",
+// "inf" -> 0; "0x1A" -> 0, its leading digit).
+double LeadingDecimal(const char *text);
+// A value shown as a whole number: truncated, held within int's range, NaN
+// as 0 (a value typed in can be far outside any brightness).
+int DisplayInt(float value);
+
 // Starts the worker (clears the stop flag first). False when it could not
 // be started.
 bool StartUpdateThread();

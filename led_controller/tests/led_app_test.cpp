@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -13,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "gpu_profile.h"
 #include "gpu_sim.h"
+#include "sim_test_util.h"
 #include "led_app.h"
 #include "led_resource_ids.h"
 #include "qvx.h"
@@ -43,12 +46,7 @@ public:
     QvxSetPorts(nullptr, nullptr);
   }
 
-  void Load(const std::string &text) {
-    GpuProfile profile;
-    std::string error;
-    ASSERT_TRUE(ParseGpuProfile(text, &profile, &error)) << error;
-    sim.Load(profile);
-  }
+  void Load(const std::string &text) { LoadProfileText(sim, text); }
 
   std::vector<SimCallRecord> Sets(int board = -2) {
     std::vector<SimCallRecord> out;
@@ -135,6 +133,28 @@ TEST(LedModeBrightness, EachModeAsksTheClampedReading) {
       EXPECT_EQ(QvxLogoBrightnessValue(brightness), c.sent) << c.mode;
     }
   }
+}
+
+TEST(LedManualValue, LeadingDecimalNumberAndItsDisplay) {
+  const struct {
+    const char *text;
+    double value;
+  } cases[] = {
+      {"150", 150.0}, {"42.9", 42.9},   {" 7 %", 7.0},  {"-3", -3.0}, {"12abc", 12.0}, {"", 0.0},
+      {"abc", 0.0},   {"inf", 0.0},     {"nan", 0.0},   {"0x1A", 0.0}, {".5", 0.5},     {"-", 0.0},
+      {"1e3", 1.0},   {"99999999999999999999999999999999999999999999999999", 1e50},
+  };
+  for (const auto &c : cases)
+    EXPECT_DOUBLE_EQ(LeadingDecimal(c.text), c.value) << c.text;
+  EXPECT_DOUBLE_EQ(LeadingDecimal(nullptr), 0.0);
+
+  const struct {
+    float value;
+    int shown;
+  } shown[] = {{150.0f, 150}, {57.8f, 57}, {-3.5f, -3}, {1e30f, INT_MAX}, {-1e30f, INT_MIN},
+               {std::numeric_limits<float>::infinity(), INT_MAX}, {std::nanf(""), 0}};
+  for (const auto &c : shown)
+    EXPECT_EQ(DisplayInt(c.value), c.shown) << c.value;
 }
 
 // One cycle of the worker for one GPU, per mode and machine.

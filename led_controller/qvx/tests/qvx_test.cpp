@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gpu_profile.h"
 #include "gpu_sim.h"
+#include "sim_test_util.h"
 #include "qvx.h"
 
 using namespace gpu_sensors;
@@ -27,12 +27,7 @@ public:
     QvxSetPorts(nullptr, nullptr);
   }
 
-  void Load(const std::string &text) {
-    GpuProfile profile;
-    std::string error;
-    ASSERT_TRUE(ParseGpuProfile(text, &profile, &error)) << error;
-    sim.Load(profile);
-  }
+  void Load(const std::string &text) { LoadProfileText(sim, text); }
 
   std::vector<SimCallRecord> Calls(const char *name) {
     std::vector<SimCallRecord> out;
