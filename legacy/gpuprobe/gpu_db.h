@@ -84,6 +84,25 @@ inline const GpuDbRow *GpuDbRowAt(const GpuDb &db, int32_t vendorId, int32_t row
   return &table.rows[row];
 }
 
+// The value of the four hexadecimal digits (either case) at `text`, or -1
+// when any of them is not a hex digit; a NUL is not a digit, so a text that
+// ends early gives -1 without being read past its end.
+inline int32_t GpuDbParseHex4(const char *text) {
+  if (!text)
+    return -1;
+  int32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
 // One board whose driver names its chip generically: AMD 0x68F9 with
 // subsystem device 0x2126. Returns the board's name, or null for any other.
 inline const char *GpuDbBoardNameOverride(int32_t vendorId, int32_t deviceId,

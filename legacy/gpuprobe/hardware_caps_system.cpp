@@ -5,19 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gpu_db.h"
 #include "hardware_caps.h"
 
 namespace {
 
 template <size_t N> void CopyText(char (&dst)[N], const char *src) {
   std::snprintf(dst, N, "%s", src ? src : "");
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Four hex digits at `pos` of text, or -1 when the text ends before them.
@@ -54,18 +48,7 @@ bool IsCpuidSupported() {
 
 }  // namespace
 
-int32_t HexQuadToInt(const char *fourChars) {
-  if (!fourChars)
-    return -1;
-  int32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    int digit = HexDigit(fourChars[i]);  // stops at a NUL: not a digit
-    if (digit < 0)
-      return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
+int32_t HexQuadToInt(const char *fourChars) { return GpuDbParseHex4(fourChars); }
 
 PciIdQuad ParsePciIdText(const char *text) {
   PciIdQuad ids = {-1, -1, -1, -1};

@@ -55,6 +55,27 @@ void GpuSim::State::Reset(const GpuProfile *newProfile) {
   nvInitialized = false;
   adlLoaded = false;
   adlCreated = false;
+  callRecord.clear();
+}
+
+void GpuSim::State::Record(const char *call, int board, std::uint32_t value, int status) {
+  SimCallRecord entry;
+  entry.time = Now();
+  entry.thread = GetCurrentThreadId();
+  entry.call = call;
+  entry.board = board;
+  entry.value = value;
+  entry.status = status;
+  callRecord.push_back(entry);
+  if (callObserver) callObserver(entry);
+  if (callRecordFile.empty()) return;
+  // Opened per line: the file is complete at every moment, so that another
+  // process can read it while this one runs.
+  if (FILE *f = std::fopen(callRecordFile.c_str(), "ab")) {
+    std::fprintf(f, "%.3f\t%lu\t%s\t%d\t%u\t%s\n", entry.time, entry.thread, call, board,
+                 static_cast<unsigned>(value), NvStatusName(static_cast<NvStatus>(status)));
+    std::fclose(f);
+  }
 }
 
 double GpuSim::State::Now() const {
@@ -179,6 +200,21 @@ int GpuSim::LedBrightness(int board) const {
 NvPort &GpuSim::Nv() { return *nv_; }
 AdlPort &GpuSim::Adl() { return *adl_; }
 
+std::vector<SimCallRecord> GpuSim::CallRecord() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->callRecord;
+}
+
+void GpuSim::SetCallObserver(CallObserver observer) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->callObserver = std::move(observer);
+}
+
+void GpuSim::SetCallRecordFile(const std::string &path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->callRecordFile = path;
+}
+
 // --- The process's simulation --------------------------------------------------
 
 namespace {
@@ -222,6 +258,9 @@ bool LoadFromEnvironment(GpuSim &sim, std::string *error) {
     }
   }
   if (!ok) std::fprintf(stderr, "gpu_sensors: %s (no GPU is simulated)\n", message.c_str());
+  wchar_t record[MAX_PATH * 4];
+  const DWORD r = GetEnvironmentVariableW(L"VEXA_GPU_CALL_RECORD", record, MAX_PATH * 4);
+  sim.SetCallRecordFile(r > 0 && r < MAX_PATH * 4 ? Narrow(record) : std::string());
   {
     std::lock_guard<std::mutex> lock(g_errorMutex);
     g_error = message;

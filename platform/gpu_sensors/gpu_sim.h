@@ -16,9 +16,11 @@
 // Every member may be called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adl_port.h"
 #include "gpu_profile.h"
@@ -28,6 +30,23 @@
 namespace gpu_sensors {
 
 constexpr char kGpuProfileVariable[] = "VEXA_GPU_PROFILE";
+// Names a file to which the process's simulation appends its call record
+// (below), one line per call: seconds, thread id, call, board, value,
+// status, separated by tabs.
+constexpr char kGpuCallRecordVariable[] = "VEXA_GPU_CALL_RECORD";
+
+// One entry of the call record: the illumination calls (query, get, set)
+// and the NVIDIA session calls (NvAPI_Initialize, NvAPI_Unload), so that a
+// test can see what a program did to the logo LEDs, when, and from which
+// thread.
+struct SimCallRecord {
+  double time = 0;           // seconds since the profile was loaded
+  unsigned long thread = 0;  // Windows thread id of the caller
+  const char *call = "";     // the vendor's name, e.g. "NvAPI_GPU_SetIllumination"
+  int board = -1;            // profile index; -1: library call or unknown GPU
+  std::uint32_t value = 0;   // brightness set or answered, "supported" answered; else 0
+  int status = 0;            // NvStatus as int
+};
 
 // Seconds on a monotonic clock with any origin.
 using TimeSource = std::function<double()>;
@@ -62,6 +81,17 @@ class GpuSim {
 
   NvPort &Nv();
   AdlPort &Adl();
+
+  // The calls recorded since the profile was loaded (Load and Clear start
+  // the record afresh), in call order.
+  std::vector<SimCallRecord> CallRecord() const;
+  // Called with each new entry as it is recorded, on the caller's thread
+  // and with the simulation locked: it must not call the ports. Null: none.
+  using CallObserver = std::function<void(const SimCallRecord &)>;
+  void SetCallObserver(CallObserver observer);
+  // Appends each new entry to this file as well (empty: no file). A file
+  // that cannot be opened loses its lines; the record in memory stays.
+  void SetCallRecordFile(const std::string &path);
 
   struct State;  // shared with the port implementations
 

@@ -46,18 +46,21 @@ class SimNvPort final : public NvPort {
   NvStatus Initialize() override {
     std::lock_guard<std::mutex> lock(s_.mutex);
     if (!s_.nvLibrary) return NvStatus::LibraryNotFound;
-    if (s_.Fault(FaultKind::Fail, SimCall::NvInitialize, -1, s_.Now())) return NvStatus::Error;
-    if (s_.nvBoards.empty()) return NvStatus::DeviceNotFound;
-    s_.nvInitialized = true;
-    return NvStatus::Ok;
+    NvStatus st = NvStatus::Ok;
+    if (s_.Fault(FaultKind::Fail, SimCall::NvInitialize, -1, s_.Now())) st = NvStatus::Error;
+    else if (s_.nvBoards.empty()) st = NvStatus::DeviceNotFound;
+    else s_.nvInitialized = true;
+    s_.Record("NvAPI_Initialize", -1, 0, static_cast<int>(st));
+    return st;
   }
 
   NvStatus Unload() override {
     std::lock_guard<std::mutex> lock(s_.mutex);
     if (!s_.nvLibrary) return NvStatus::LibraryNotFound;
-    if (!s_.nvInitialized) return NvStatus::ApiNotInitialized;
+    const NvStatus st = s_.nvInitialized ? NvStatus::Ok : NvStatus::ApiNotInitialized;
     s_.nvInitialized = false;
-    return NvStatus::Ok;
+    s_.Record("NvAPI_Unload", -1, 0, static_cast<int>(st));
+    return st;
   }
 
   bool QueryInterface(std::uint32_t id) override {
@@ -516,36 +519,38 @@ class SimNvPort final : public NvPort {
   NvStatus QueryIlluminationSupport(NvIlluminationBlock *block) override {
     std::lock_guard<std::mutex> lock(s_.mutex);
     NvIllumination params;
-    int board;
-    const NvStatus st = GateIllumination(SimCall::NvQueryIlluminationSupport, block, &params, &board);
-    if (st != NvStatus::Ok) return st;
-    params.value = (params.attribute == kNvIlluminationLogoBrightness && s_.profile.boards[board].led) ? 1 : 0;
-    WriteNvIllumination(block->bytes, sizeof block->bytes, params);
-    return NvStatus::Ok;
+    int board = -1;
+    NvStatus st = GateIllumination(SimCall::NvQueryIlluminationSupport, block, &params, &board);
+    if (st == NvStatus::Ok) {
+      params.value = (params.attribute == kNvIlluminationLogoBrightness && s_.profile.boards[board].led) ? 1 : 0;
+      WriteNvIllumination(block->bytes, sizeof block->bytes, params);
+    }
+    return Recorded(SimCall::NvQueryIlluminationSupport, board, st == NvStatus::Ok ? params.value : 0, st);
   }
 
   NvStatus GetIllumination(NvIlluminationBlock *block) override {
     std::lock_guard<std::mutex> lock(s_.mutex);
     NvIllumination params;
-    int board;
+    int board = -1;
     NvStatus st = GateIllumination(SimCall::NvGetIllumination, block, &params, &board);
     if (st == NvStatus::Ok) st = CheckLed(params, board);
-    if (st != NvStatus::Ok) return st;
-    params.value = s_.boards[board].ledBrightness;
-    WriteNvIllumination(block->bytes, sizeof block->bytes, params);
-    return NvStatus::Ok;
+    if (st == NvStatus::Ok) {
+      params.value = s_.boards[board].ledBrightness;
+      WriteNvIllumination(block->bytes, sizeof block->bytes, params);
+    }
+    return Recorded(SimCall::NvGetIllumination, board, st == NvStatus::Ok ? params.value : 0, st);
   }
 
   NvStatus SetIllumination(NvIlluminationBlock *block) override {
     std::lock_guard<std::mutex> lock(s_.mutex);
     NvIllumination params;
-    int board;
+    int board = -1;
     NvStatus st = GateIllumination(SimCall::NvSetIllumination, block, &params, &board);
     if (st == NvStatus::Ok) st = CheckLed(params, board);
-    if (st != NvStatus::Ok) return st;
-    if (params.value > 100) return NvStatus::InvalidArgument;
-    s_.boards[board].ledBrightness = params.value;
-    return NvStatus::Ok;
+    if (st == NvStatus::Ok && params.value > 100) st = NvStatus::InvalidArgument;
+    if (st == NvStatus::Ok) s_.boards[board].ledBrightness = params.value;
+    // A refused value is recorded as sent, so that a test sees it.
+    return Recorded(SimCall::NvSetIllumination, board, params.value, st);
   }
 
  private:
@@ -584,6 +589,11 @@ class SimNvPort final : public NvPort {
     if (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)) != params->gpuHandle)
       return NvStatus::InvalidHandle;
     return GateGpu(call, handle, board);
+  }
+
+  NvStatus Recorded(SimCall call, int board, std::uint32_t value, NvStatus st) {
+    s_.Record(SimCallInfoOf(call).name, board, value, static_cast<int>(st));
+    return st;
   }
 
   NvStatus CheckLed(const NvIllumination &params, int board) const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "gpu_sim.h"
@@ -50,6 +51,12 @@ struct GpuSim::State {
   bool Fault(FaultKind kind, SimCall call, int board, double t, std::uint32_t *count = nullptr) const;
   bool Missing(SimCall call) const;
   bool AdapterInactive(int adapter) const;
+
+  std::vector<SimCallRecord> callRecord;
+  GpuSim::CallObserver callObserver;
+  std::string callRecordFile;
+  // Adds an entry to the call record (time and thread are the caller's).
+  void Record(const char *call, int board, std::uint32_t value, int status);
 };
 
 std::unique_ptr<NvPort> MakeSimNvPort(GpuSim::State &state);

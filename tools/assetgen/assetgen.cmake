@@ -4,6 +4,7 @@
 # Sets (cache, for every folder of the tree):
 #   VEXA_ASSET_DIR          where the generated files land (<tree>/assets)
 #   VEXA_RESOURCE_IMAGES    the images VexaEmberon carries in its resources
+#   VEXA_LED_RESOURCE_IMAGES  the LED controller's bitmap and icon
 #   VEXA_PROGRAM_FILES      files beside the programs, copied into the bin folder
 # and the target vexa_assets, which makes all of them.
 
@@ -27,6 +28,8 @@ ExternalProject_Add(assetgen_host
 set(VEXA_RESOURCE_IMAGES
   background.jpg fur.jpg product_logo.jpg api_badge_gl.jpg api_badge_d3d.jpg gpu_badge.jpg
   CACHE INTERNAL "images of VexaEmberon's resources, under VEXA_ASSET_DIR/resources")
+set(VEXA_LED_RESOURCE_IMAGES led_header.bmp led_icon.ico
+  CACHE INTERNAL "the LED controller's bitmap and icon, under VEXA_ASSET_DIR/resources")
 set(VEXA_PROGRAM_FILES
   Graphics/flag01.jpg Graphics/flag02.jpg Audio/zik.ogg
   data/trebuchet_32px.fnt data/trebuchet_32px_0.jpg
@@ -38,7 +41,7 @@ set(_assetgen_outputs
   ${VEXA_ASSET_DIR}/manifest.tsv
   ${VEXA_ASSET_DIR}/gen/emdata_blobs.S ${VEXA_ASSET_DIR}/gen/emdata_table.inc
   ${VEXA_ASSET_DIR}/gen/emberon_data_x64_blobs.S ${VEXA_ASSET_DIR}/gen/emberon_data_x64_table.inc)
-foreach(f IN LISTS VEXA_RESOURCE_IMAGES)
+foreach(f IN LISTS VEXA_RESOURCE_IMAGES VEXA_LED_RESOURCE_IMAGES)
   list(APPEND _assetgen_outputs ${VEXA_ASSET_DIR}/resources/${f})
 endforeach()
 foreach(f IN LISTS VEXA_PROGRAM_FILES)

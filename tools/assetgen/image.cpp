@@ -208,4 +208,84 @@ std::vector<uint8_t> EncodeJpeg(const Image& img, int quality) {
   return out;
 }
 
+namespace {
+uint8_t Byte255(float c) { return static_cast<uint8_t>(std::min(1.0f, std::max(0.0f, c)) * 255.0f + 0.5f); }
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFFu);
+  Put16(out, v >> 16);
+}
+// BITMAPINFOHEADER of a bottom-up, uncompressed image.
+void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits, uint32_t imageBytes) {
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, 0);  // BI_RGB
+  Put32(out, imageBytes);
+  Put32(out, 2835);  // 72 DPI
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+}
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp(const Image& img) {
+  const int w = img.width(), h = img.height();
+  const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;  // rows padded to 4 bytes
+  const uint32_t imageBytes = stride * static_cast<uint32_t>(h);
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 14 + 40 + imageBytes);
+  Put32(out, 0);
+  Put32(out, 14 + 40);
+  PutInfoHeader(out, w, h, 24, imageBytes);
+  for (int y = h - 1; y >= 0; --y) {
+    size_t start = out.size();
+    for (int x = 0; x < w; ++x) {
+      const Rgb& p = img.at(x, y);
+      out.push_back(Byte255(p.b));
+      out.push_back(Byte255(p.g));
+      out.push_back(Byte255(p.r));
+    }
+    out.resize(start + stride, 0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeIco(const Image& img) {
+  const int w = img.width(), h = img.height();
+  if (w < 1 || h < 1 || w > 256 || h > 256) return {};
+  const uint32_t maskStride = ((static_cast<uint32_t>(w) + 31) / 32) * 4;
+  const uint32_t imageBytes = static_cast<uint32_t>(w) * h * 4 + maskStride * h;
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 1);  // icon
+  Put16(out, 1);  // one image
+  out.push_back(static_cast<uint8_t>(w & 255));  // 256 is written as 0
+  out.push_back(static_cast<uint8_t>(h & 255));
+  out.push_back(0);
+  out.push_back(0);
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, 40 + imageBytes);
+  Put32(out, 6 + 16);
+  PutInfoHeader(out, w, h * 2, 32, imageBytes);  // colour and mask: twice the height
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb& p = img.at(x, y);
+      out.push_back(Byte255(p.b));
+      out.push_back(Byte255(p.g));
+      out.push_back(Byte255(p.r));
+      out.push_back(255);
+    }
+  out.resize(out.size() + maskStride * h, 0);  // opaque everywhere
+  return out;
+}
+
 }  // namespace assetgen

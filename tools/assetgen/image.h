@@ -97,5 +97,9 @@ class Font {
 
 // Baseline JFIF, three channels (stb_image_write). Quality 1..100.
 std::vector<uint8_t> EncodeJpeg(const Image& img, int quality);
+// An uncompressed 24-bit Windows bitmap file (for bitmap resources).
+std::vector<uint8_t> EncodeBmp(const Image& img);
+// A Windows icon file with one opaque 32-bit image (at most 256 x 256).
+std::vector<uint8_t> EncodeIco(const Image& img);
 
 }  // namespace assetgen

@@ -5,7 +5,8 @@
 // Writes, under DIR:
 //   emdata/, emberon_data_x64/   one file per blob key of each data library
 //   meshes/                      <key>.vertices and <key>.faces of each mesh
-//   resources/                   the images VexaEmberon carries in its resources
+//   resources/                   the images VexaEmberon and the LED controller carry
+//                                in their resources
 //   program/                     the files the programs read from their own
 //                                folder (Graphics/, Audio/, data/, media/)
 //   gen/<library>_blobs.S        assembler source that embeds a library's files
@@ -72,7 +73,8 @@ const Library kLibraries[] = {
 // A recipe names one product:
 //   set/<style>/<size>/<diffuse|bump|normal>   member of a material set
 //   surface/<style>/<w>/<h>                    single surface image
-//   art/<name>/<w>/<h>                         logo, badge, background, flag
+//   art/<name>/<w>/<h>[/bmp|/ico]              logo, badge, background, flag
+//                                              (JPEG unless a file type is named)
 //   font/page, font/desc/<page file>           bitmap font
 //   scene/<key>, lua                           host texts
 //   mesh/<shape>/<faces>                       mesh
@@ -198,6 +200,9 @@ const NamedFile kResourceFiles[] = {
     {"api_badge_gl.jpg", "art/badge_api_gl/256/128"},
     {"api_badge_d3d.jpg", "art/badge_api_d3d/128/128"},
     {"gpu_badge.jpg", "art/badge_gpu/128/128"},
+    // The LED controller's header bitmap and icon.
+    {"led_header.bmp", "art/logo_product/210/45/bmp"},
+    {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},
 };
 const NamedFile kProgramFiles[] = {
     {"Graphics/flag01.jpg", "art/flag_vexa/512/256"},
@@ -281,7 +286,19 @@ void RunProducer(Producer& job, const Fonts& fonts) {
   } else if (r[0] == "art") {
     Image img;
     if (!BuildArt(r[1], std::atoi(r[2].c_str()), std::atoi(r[3].c_str()), fonts, &img)) return fail("unknown art");
-    job.products[0] = JpegProduct(img);
+    const std::string type = r.size() > 4 ? r[4] : "jpeg";
+    if (type == "jpeg") {
+      job.products[0] = JpegProduct(img);
+    } else if (type == "bmp" || type == "ico") {
+      Product& p = job.products[0];
+      p.kind = type;
+      p.bytes = type == "bmp" ? EncodeBmp(img) : EncodeIco(img);
+      p.width = img.width();
+      p.height = img.height();
+      p.channels = type == "bmp" ? 3 : 4;
+    } else {
+      return fail("unknown file type");
+    }
   } else if (r[0] == "font") {
     Image page;
     for (size_t i = 0; i < job.recipes.size(); ++i) {
@@ -360,6 +377,8 @@ std::string Extension(const std::string& kind) {
   if (kind == "xml") return ".xml";
   if (kind == "ogg") return ".ogg";
   if (kind == "lua") return ".lua";
+  if (kind == "bmp") return ".bmp";
+  if (kind == "ico") return ".ico";
   return ".bin";
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "nv_port.h"
 #include "sim_test_util.h"
@@ -384,6 +386,52 @@ TEST_F(NvMixed, Illumination) {
   p.gpuHandle = 0x1234;
   WriteNvIllumination(foreign.bytes, sizeof foreign.bytes, p);
   EXPECT_EQ(nv().QueryIlluminationSupport(&foreign), NvStatus::InvalidHandle);
+}
+
+// Every illumination call and the session's end are recorded, in order,
+// with the value sent or answered, the status and the calling thread.
+TEST_F(NvMixed, CallRecord) {
+  std::vector<std::string> observed;
+  sim_->SetCallObserver([&](const SimCallRecord &c) { observed.push_back(c.call); });
+  NvIlluminationBlock b{};
+  NvIllumination p;
+  p.gpuHandle = NvHandleBits(gpus_[1]);
+  p.value = 42;
+  WriteNvIllumination(b.bytes, sizeof b.bytes, p);
+  clock_.now = 2.5;
+  ASSERT_EQ(nv().SetIllumination(&b), NvStatus::Ok);
+  p.value = 150;
+  WriteNvIllumination(b.bytes, sizeof b.bytes, p);
+  EXPECT_EQ(nv().SetIllumination(&b), NvStatus::InvalidArgument);
+  ASSERT_EQ(nv().QueryIlluminationSupport(&b), NvStatus::Ok);
+  ASSERT_EQ(nv().Unload(), NvStatus::Ok);
+
+  const std::vector<SimCallRecord> record = sim_->CallRecord();
+  const struct {
+    const char *call;
+    int board;
+    std::uint32_t value;
+    NvStatus status;
+  } expected[] = {
+      {"NvAPI_Initialize", -1, 0, NvStatus::Ok},
+      {"NvAPI_GPU_SetIllumination", 1, 42, NvStatus::Ok},  // the board's profile index
+      {"NvAPI_GPU_SetIllumination", 1, 150, NvStatus::InvalidArgument},
+      {"NvAPI_GPU_QueryIlluminationSupport", 1, 1, NvStatus::Ok},
+      {"NvAPI_Unload", -1, 0, NvStatus::Ok},
+  };
+  ASSERT_EQ(record.size(), sizeof expected / sizeof expected[0]);
+  for (size_t i = 0; i < record.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(record[i].call, expected[i].call);
+    EXPECT_EQ(record[i].board, expected[i].board);
+    EXPECT_EQ(record[i].value, expected[i].value);
+    EXPECT_EQ(record[i].status, static_cast<int>(expected[i].status));
+    EXPECT_EQ(record[i].thread, GetCurrentThreadId());
+  }
+  EXPECT_DOUBLE_EQ(record[1].time, 2.5);
+  EXPECT_EQ(observed.size(), record.size() - 1);  // the observer came after Initialize
+  sim_->Clear();
+  EXPECT_TRUE(sim_->CallRecord().empty());
 }
 
 TEST(NvPortLed, BoardWithoutLed) {

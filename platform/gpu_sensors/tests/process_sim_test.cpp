@@ -103,6 +103,42 @@ TEST_F(ProcessSim, ARelativePathIsPassedOnInFull) {
   DeleteFileA("relative-test.profile");
 }
 
+// VEXA_GPU_CALL_RECORD names a file that gets one line per recorded call.
+TEST_F(ProcessSim, TheCallRecordGoesToTheNamedFile) {
+  char dir[MAX_PATH], path[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, dir), 0u);
+  ASSERT_NE(GetTempFileNameA(dir, "rec", 0, path), 0u);
+  DeleteFileA(path);
+  SetEnvironmentVariableA(kGpuCallRecordVariable, path);
+  std::string error;
+  const bool loaded = Reload(ProfilePath("mixed.profile"), &error);
+  SetEnvironmentVariableA(kGpuCallRecordVariable, nullptr);
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_TRUE(ProcessNvPort().Load());
+  ASSERT_EQ(ProcessNvPort().Initialize(), NvStatus::Ok);
+  NvPhysicalGpuHandle gpus[kNvMaxPhysicalGpus];
+  std::uint32_t count = 0;
+  ASSERT_EQ(ProcessNvPort().EnumPhysicalGpus(gpus, &count), NvStatus::Ok);
+  NvIlluminationBlock b{};
+  NvIllumination p;
+  p.gpuHandle = NvHandleBits(gpus[1]);
+  p.value = 57;
+  WriteNvIllumination(b.bytes, sizeof b.bytes, p);
+  ASSERT_EQ(ProcessNvPort().SetIllumination(&b), NvStatus::Ok);
+
+  std::FILE *f = std::fopen(path, "rb");
+  ASSERT_NE(f, nullptr);
+  char text[512] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  DeleteFileA(path);
+  ReloadProcessGpuSim();  // the variable is gone: no file from here on
+  const std::string lines(text, n);
+  const std::string thread = std::to_string(GetCurrentThreadId());
+  EXPECT_NE(lines.find("\t" + thread + "\tNvAPI_Initialize\t-1\t0\tOk\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\t" + thread + "\tNvAPI_GPU_SetIllumination\t1\t57\tOk\n"), std::string::npos) << lines;
+}
+
 // The monitor thread and render threads read the same boards at once while
 // time moves on: every call succeeds and each thread sees the temperature
 // only rise under full load, within its bounds.

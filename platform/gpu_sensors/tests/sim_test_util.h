@@ -23,13 +23,19 @@ struct FakeClock {
   }
 };
 
-// A simulation of `text` on `clock`, started at the clock's present time.
-inline std::unique_ptr<GpuSim> SimFromText(const std::string &text, FakeClock &clock) {
+// Loads the profile `text` into `sim`; a text that does not parse fails
+// the test and leaves `sim` without boards.
+inline void LoadProfileText(GpuSim &sim, const std::string &text) {
   GpuProfile profile;
   std::string error;
   EXPECT_TRUE(ParseGpuProfile(text, &profile, &error)) << error;
+  sim.Load(profile);
+}
+
+// A simulation of `text` on `clock`, started at the clock's present time.
+inline std::unique_ptr<GpuSim> SimFromText(const std::string &text, FakeClock &clock) {
   std::unique_ptr<GpuSim> sim(new GpuSim(clock.Source()));
-  sim->Load(profile);
+  LoadProfileText(*sim, text);
   return sim;
 }
 

@@ -1,0 +1,19 @@
+// Resource and control ids of vexa-gtx-led-controller.
+#pragma once
+
+#define IDD_LED_CONTROLLER 129
+#define IDI_LED_CONTROLLER 132
+#define IDB_LED_HEADER 133
+
+#define IDC_LED_GPU_USAGE 1000
+#define IDC_LED_MANUAL_VALUE 1002
+#define IDC_LED_APPLY 1003
+#define IDC_LED_BUILD 1004
+#define IDC_LED_GPU_TEMPERATURE 1005
+#define IDC_LED_SUPPORTED 1006
+#define IDC_LED_DESCRIPTION 1007
+#define IDC_LED_VERSION 1008
+#define IDC_LED_GPU_LIST 1010
+#define IDC_LED_MODE 1011
+#define IDC_LED_MANUAL_GROUP 1012
+#define IDC_LED_PRODUCT 1014
