@@ -9,9 +9,31 @@
 
 #include "qel3d_kernel.h"
 #include "qel3d_plugin.h"
+#include "qel3d_render.h"
+
+#include <windows.h>
+
+#include <cstddef>
 #include "qel_export.h"
 
 namespace qel {
+
+// The attributes of one window of a loaded scene, as its <window> element
+// gives them (see platform/qel/SCENES.md for the defaults).
+struct Window3dAttributes {
+  char name[64];
+  int width, height;        // pixels
+  int x_offset, y_offset;   // pixels
+  bool fullscreen;
+  int gl_major, gl_minor;   // required OpenGL version
+  bool core_profile, debug_profile, software_renderer;
+  char antialiasing[128];   // "Off", "2X MSAA", ...
+  char title[256];          // "" when the scene gives none
+  int init_delay_ms;
+  bool build_opengl_extensions_list;
+  bool display_waitscreen;
+  char shared_window[64];   // name of the window whose objects it shares, or ""
+};
 
 class QEL_API AppEngine {
 public:
@@ -95,6 +117,79 @@ public:
   // run-time error it receives the error message and the call returns
   // false. `result` is cut to resultSize - 1 bytes.
   bool script_run_string(const char *code, char *result, int resultSize);
+
+  // ------------------------------------------------------------ 3D kernel
+  //
+  // A scene (see platform/qel/SCENES.md) defines windows, GPU programs and
+  // Lua scripts. The host loads one scene, asks for its windows' attributes,
+  // and for each window makes an engine window on a native window of its
+  // own, on the render thread that then calls every per-window operation
+  // for that id (ids above 0; 0 = failure). The load, start, stop and the
+  // attribute queries run on the main thread.
+
+  // Start and stop of the 3D kernel; stop kills every engine window still
+  // open and drops the scene.
+  bool core3d_start();
+  void core3d_stop();
+  bool core3d_is_started() const;
+
+  // Loads a scene from a file or a text buffer (replacing the loaded one).
+  // False, with an error trace, for a file that cannot be read or a text
+  // that is not a scene.
+  bool core3d_load_xml_scene_graph(const char *path);
+  bool core3d_load_xml_scene_graph_from_memory(const char *text, size_t size);
+  // Whether `path` names a scene file (readable, root element as set).
+  bool core3d_is_xml_scene_graph(const char *path);
+  void core3d_cleanup_server_scene_graph();
+
+  int core3d_get_num_window3d() const;
+  // The attributes of scene window `index`; false for an index out of range.
+  bool core3d_get_window3d_attributes(int index, Window3dAttributes *attributes) const;
+  // The engine window id of the open window made for the scene window
+  // named `name`; 0 when there is none.
+  int core3d_get_window3d_id(const char *name) const;
+  // Kept for callers that release a shared window's context around the
+  // creation of a window that shares it; the contexts here share without it.
+  bool core3d_drop_window3d_render_contex(int id, bool drop);
+
+  // Makes an engine window: an OpenGL context of the version and profile on
+  // `window`, sharing with engine window `sharedId` when above 0. The
+  // context is current on the calling thread afterwards. 0 on failure.
+  int core3d_create_window3d(HWND parent, HWND window, int sharedId, int width, int height,
+                             const char *antialiasing, int glMajor, int glMinor, bool coreProfile,
+                             bool debugProfile, bool softwareRenderer);
+  bool core3d_connect_window3d_with_scene3d(int id, int sceneWindowIndex);
+  qel3d::RenderWindow *core3d_get_render_window(int id) const;
+  qel3d::Renderer *core3d_get_renderer(int id) const;
+
+  // Compiles the window's GPU programs and loads its scripts; false, with an
+  // error trace naming the program or script, when one fails.
+  bool core3d_compile_scene_window(int id);
+  void core3d_update_window3d_scene_data(int id);
+  // Runs the window's INIT scripts; false on a script error (traced).
+  bool core3d_run_scripts_init(int id);
+  // One frame: the FRAME scripts with the frame time in seconds, then the
+  // buffers are swapped. False on a script error (traced once per window).
+  bool core3d_render_frame(int id, float seconds);
+  // The client size changed: SIZE scripts.
+  void core3d_update_window_size(int id, int width, int height);
+  // TERMINATE scripts, then every object of the window and its context go.
+  bool core3d_kill_window3d(int id);
+
+  // Input, stored for the scripts (sw_window.get_mouse) and passed to the
+  // MOUSE scripts. Buttons: 1 left, 2 right.
+  void core3d_event_mouse_move(int id, int x, int y, int flags);
+  void core3d_event_mouse_down(int id, int button, int x, int y, int flags);
+  void core3d_event_mouse_up(int id, int button, int x, int y, int flags);
+  // Dropped files that are not scenes: collected, then handed to the DROP
+  // scripts of every open window by notify.
+  void core3d_drop_files_add(const char *path);
+  void core3d_drop_files_notify();
+
+  // The loading progress a scene window's scripts report (sw_window.
+  // set_progress), for the host's wait screen; any thread.
+  int core3d_get_progress_bar_percent(int sceneWindowIndex) const;
+  int core3d_get_progress_bar_caption(int sceneWindowIndex, char *out, int size) const;
 
 private:
   struct Impl;

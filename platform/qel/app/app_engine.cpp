@@ -1,7 +1,8 @@
 // The application object: names, traces, start and end, directories and
 // plug-ins, engine settings, and script runs.
 
-#include "qel_app.h"
+#include "app_engine_impl.h"
+#include "scene_window.h"
 #include "script_modules.h"
 #include "text_fields.h"
 
@@ -24,20 +25,12 @@ const int kVersionMajor = 1;
 const int kVersionMinor = 4;
 const int kVersionPatch = 0;
 
-const int kNameSize = 256;
-
-struct LoadedPlugin {
-  int id;
-  HMODULE module;
-  qel3d::Plugin *object;
-  qel3d_destroy_plugin_fn destroy;
-  std::string path;
-};
-
 bool IsAbsolutePath(const char *path) {
   return (path[0] == '\\' || path[0] == '/') ||
          (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':');
 }
+
+}  // namespace
 
 std::string ProgramDirectory() {
   char path[MAX_PATH];
@@ -49,28 +42,10 @@ std::string ProgramDirectory() {
   return slash == std::string::npos ? ".\\" : directory.substr(0, slash + 1);
 }
 
-}  // namespace
-
-struct AppEngine::Impl {
-  char appName[kNameSize] = {};
-  char xmlRootNodeName[kNameSize] = {};
-  char moduleLibPrefix[kNameSize] = {};
-  bool initialized = false;
-  std::string appDirectory = ProgramDirectory();
-  std::string pluginsDirectory = appDirectory;
-  std::vector<LoadedPlugin> plugins;  // main thread only
-  int vertexUsage = 0;
-  int indexUsage = 0;
-  bool luaShareState = false;
-
-  void vtrace(int level, const char *format, va_list args) {
-    qel3d::GetKernelLogPtr()->vtracef(level, format, args);
-  }
-};
-
 AppEngine::AppEngine() : impl_(new Impl) {}
 
 AppEngine::~AppEngine() {
+  core3d_stop();
   if (impl_->initialized)
     cleanup();
   // Plug-ins loaded without an init are freed too: their code must not stay
