@@ -19,6 +19,8 @@
 // them once the thread has ended.
 #pragma once
 
+#include "text_fields.h"
+
 #include <cstdint>
 #include <string>
 
@@ -221,15 +223,6 @@ const char *FurryObjectName(int object);
 // text is none of the five.
 int FurryObjectFromName(const char *name);
 
-// Copies src into dst[size] and cuts it, when too long, at a UTF-8 character
-// boundary. Always terminates dst (size > 0).
-void CopyUtf8Bounded(char *dst, int size, const char *src);
-
-// Reads a decimal integer as far as it goes (leading blanks, an optional
-// sign, digits), as atoi does but without overflow: a value beyond the range
-// of long long saturates. `ok` is false when no digit could be read.
-long long ParseIntPrefix(const char *text, bool *ok = nullptr);
-
 // Settings file (startup_options.xml).
 // ReadStartupOptions: non-zero when the file could be opened and parsed;
 // a null path or a missing file changes nothing.
@@ -239,8 +232,6 @@ bool WriteStartupOptions(const char *path, const StartupOptions &options = g_opt
 // The file's text with "\n" line ends (the file itself is written in text
 // mode, so each becomes CR LF); attribute values are XML-escaped.
 std::string FormatStartupOptions(const StartupOptions &options);
-// Escapes &, <, > and " for a double-quoted XML attribute value.
-std::string EscapeXmlAttribute(const char *text);
 
 // Applies the command line's switches (see command_line.cpp); a null command
 // line changes nothing.

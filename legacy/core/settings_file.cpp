@@ -130,22 +130,6 @@ int Bit(OptionFlag flag) { return flag ? 1 : 0; }
 
 }  // namespace
 
-std::string EscapeXmlAttribute(const char *text) {
-  std::string out;
-  if (text == nullptr)
-    return out;
-  for (; *text; ++text) {
-    switch (*text) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *text; break;
-    }
-  }
-  return out;
-}
-
 int ReadStartupOptions(const char *path, StartupOptions &options) {
   if (path == nullptr)
     return 0;

@@ -17,21 +17,6 @@ const char kScoreFileHeader[] =
     "C),GPU temp max(\xB0"
     "C),AVG FPS,MIN FPS,MAX FPS\r\n";
 
-std::string CsvField(const char *text) {
-  if (text == nullptr)
-    return std::string();
-  if (std::strpbrk(text, ",\"\r\n") == nullptr)
-    return text;
-  std::string out = "\"";
-  for (const char *p = text; *p; ++p) {
-    if (*p == '"')
-      out += '"';
-    out += *p;
-  }
-  out += '"';
-  return out;
-}
-
 std::string FormatScoreRow(const char *testName, const SystemInfo &system,
                            const RunParameters &params, const RunResults &results) {
   // The three texts are quoted as needed and may be of any length; the

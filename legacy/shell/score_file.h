@@ -13,10 +13,6 @@ struct SystemInfo;
 // The header line including its CR LF.
 extern const char kScoreFileHeader[];
 
-// A CSV text field: as it stands, or between double quotes with inner quotes
-// doubled when it holds a comma, a quote or a line break (RFC 4180).
-std::string CsvField(const char *text);
-
 // One row, without its line end: test name, renderer, driver, GPU and memory
 // clock, MSAA samples, client size, fullscreen, time-based, maximum time,
 // score, GPU temperatures at start, end and maximum, average, minimum and

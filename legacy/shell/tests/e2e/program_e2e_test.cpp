@@ -5,6 +5,8 @@
 
 #include "program_lifetime.h"
 
+#include "test_support/run_program.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -71,25 +73,7 @@ public:
   // returns its exit code, or -1 when it had to be ended.
   int Run(const std::string &arguments, DWORD timeoutMs = 60000) {
     std::string commandLine = "\"" + folder_ + "VexaEmberon.exe\" " + arguments;
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup,
-                        &process))
-      return -2;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-      GetExitCodeProcess(process.hProcess, &code);
-    } else {
-      TerminateProcess(process.hProcess, 99);
-      WaitForSingleObject(process.hProcess, 5000);
-      code = static_cast<DWORD>(-1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return test_support::RunProgram(commandLine, folder_, timeoutMs);
   }
 
   std::string Log() const { return ReadFile(folder_ + "emberon_log.txt"); }

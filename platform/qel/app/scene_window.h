@@ -1,0 +1,88 @@
+// One open engine window: its render window, its Lua state with the scripts
+// of its scene window, and the OpenGL objects its scripts made. Created,
+// used and killed on one render thread.
+#pragma once
+
+#include "data_library_binding.h"
+#include "qel3d_render.h"
+#include "qel_app.h"
+#include "scene_graph.h"
+
+#include <GL/glew.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+// The data library a window's scripts take meshes and images from: the one
+// the host named in slot 0 of the run parameters, loaded on first use.
+struct SceneDataLibrary {
+  DataLibraryBinding binding;
+  ~SceneDataLibrary() { UnbindDataLibrary(&binding); }
+};
+
+struct SceneMesh {
+  GLuint vertexArray = 0;
+  GLuint vertices = 0;
+  GLsizei count = 0;  // vertices drawn as triangles
+};
+
+class SceneWindow {
+public:
+  SceneWindow(qel::AppEngine &engine, int id);
+  ~SceneWindow();  // kill()
+
+  qel::AppEngine &engine;
+  const int id;
+  int sceneIndex = -1;
+  qel::Window3dAttributes attributes = {};
+  qel3d::RenderWindow render;
+  qel3d::Renderer rendererObject;
+  qel3d::Renderer *renderer = &rendererObject;
+  int width = 0, height = 0;
+
+  // Scripts, compiled into `L` as functions kept in the registry, per stage.
+  lua_State *L = nullptr;
+  std::map<ScriptStage, std::vector<std::pair<std::string, int>>> scripts;  // name, registry reference
+  bool frameErrorTraced = false;
+
+  std::map<std::string, GLuint> programs;
+  GLuint currentProgram = 0;
+  std::vector<SceneMesh> meshes;      // id = index + 1
+  std::vector<GLuint> textures;       // id = index + 1
+  qel3d::Font *font = nullptr;        // made on the first text drawn
+  qel3d::Timer timer;                 // reset when the init scripts run
+  float frameSeconds = 0.0f;
+  // Input from the main thread's window procedure, handed to the scripts
+  // at the next frame.
+  std::atomic<int> mouseX{0}, mouseY{0}, mouseButtons{0};
+  std::atomic<bool> mousePending{false};
+  std::mutex dropMutex;
+  std::vector<std::string> pendingDrops;  // guarded by dropMutex
+  std::vector<std::string> droppedFiles;  // render thread: what the DROP scripts see
+  SceneDataLibrary *dataLibrary = nullptr;
+  bool dataLibraryTried = false;
+
+  // GPU programs and scripts of scene window `sceneIndex` of `scene`; false
+  // with an error trace for the first one that fails.
+  bool compile(const SceneGraph &scene, const char *modulePrefix);
+  // Runs the scripts of one stage; false (traced) on the first error.
+  bool run(ScriptStage stage);
+  // TERMINATE scripts, then the window's objects, Lua state and context.
+  void kill();
+};
+
+// Progress of the scene windows' loading (sw_window.set_progress), read by
+// the host's wait screen on another thread. Process-wide: one scene is
+// loaded at a time.
+void set_scene_progress(int sceneIndex, int percent, const char *caption);
+int get_scene_progress(int sceneIndex, char *caption, int size);
+void reset_scene_progress();
+
+// The scene drawing modules (<prefix>window, gpu_program, mesh, texture,
+// state, matrix, text) for the window whose state L is.
+void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefix);
