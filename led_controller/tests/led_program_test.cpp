@@ -84,6 +84,8 @@ public:
     }
     SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
     SetEnvironmentVariableA("VEXA_GPU_CALL_RECORD", nullptr);
+    DeleteFileA(profile.c_str());
+    DeleteFileA(record.c_str());
   }
 
   // Starts the program on `profileText` (null: no profile) and returns its
