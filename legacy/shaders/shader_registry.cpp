@@ -1,5 +1,6 @@
 #include "shader_registry.h"
 
+#include "fur_shaders_d3d.h"
 #include "reference_effects.h"
 #include "text_renderer.h"
 
@@ -44,6 +45,76 @@ const ShaderProbe kTextProbes[] = {
     {nullptr, "TextVS", "TextPS", "textScale = 2 2 0 0; glyphAtlas = texture 1 1 1 1", {1.0f, 1.0f, 1.0f}},
 };
 
+// ---------------------------------------------------------------- fur demos
+//
+// The lit techniques see the unit quad facing away from both lights, so
+// they show the ambient part alone: 0.32 x the colour map. Techniques the
+// demos compile but never draw only have to draw something.
+
+#define FUR_SCENE9 "g_matWorld = quad; g_viewMatrix = identity; g_projectionMatrix = identity; g_UVScale = 1; "
+#define FUR_SCENE10 "g_worldViewProjection = quad; g_modelView = quad; g_viewMatrix = identity; g_UVScale = 1; "
+#define FUR_LAYER9 "g_FurLength = 0; g_Layer = 0; colorSampler = texture 1 1 1 1; furSampler = texture 1 1 1 1"
+#define FUR_LAYER10 "g_FurLength = 0; g_Layer = 0; tex0 = texture 1 1 1 1; tex1 = texture 1 1 1 1"
+#define FUR_BLUR "radial_blur_samples = 4; radial_blur_scale_mul = 0.99; elapsedTime = 100"
+
+const ShaderProbe kFur9Probes[] = {
+    {"RenderHud", nullptr, nullptr, "g_worldViewProjection = quad; flat_color = 0.2 0.4 0.6 1", {0.2f, 0.4f, 0.6f}},
+    {"RenderHudTex", nullptr, nullptr,
+     "g_worldViewProjection = quad; flat_color = 1 0.5 1 1; colorSampler = texture 1 1 0.5 1", {1.0f, 0.5f, 0.5f}},
+    {"RenderMeshFlat", nullptr, nullptr, FUR_SCENE9 "colorSampler = texture 1 1 1 1", {0.32f, 0.32f, 0.32f}},
+    {"RenderMeshFur", nullptr, nullptr, FUR_SCENE9 FUR_LAYER9, {0.32f, 0.32f, 0.32f}},
+    {"PostFx", nullptr, nullptr, "g_worldViewProjection = quad; colorSampler = texture 1 0.5 0 1; " FUR_BLUR,
+     {1.0f, 0.5f, 0.0f}},
+    {"RenderMeshFur_LITE", nullptr, nullptr, FUR_SCENE9 FUR_LAYER9, {-1.0f, 0.0f, 0.0f}},
+    {"RenderMeshFur_LITE_Velvet", nullptr, nullptr, FUR_SCENE9 FUR_LAYER9, {-1.0f, 0.0f, 0.0f}},
+    {"RenderMeshFur_Velvet", nullptr, nullptr, FUR_SCENE9 FUR_LAYER9, {-1.0f, 0.0f, 0.0f}},
+    {"RenderMeshPhong", nullptr, nullptr, FUR_SCENE9 "matDiffuse = 0.9 0.9 0.09 1", {-1.0f, 0.0f, 0.0f}},
+};
+
+const ShaderProbe kFur10Probes[] = {
+    {"RenderHud", nullptr, nullptr, "g_worldViewProjection = quad; flat_color = 0.2 0.4 0.6 1", {0.2f, 0.4f, 0.6f}},
+    {"RenderHudTex", nullptr, nullptr, "g_worldViewProjection = quad; tex0 = texture 0 1 1 1", {0.0f, 1.0f, 1.0f}},
+    {"RenderFurFlat", nullptr, nullptr, FUR_SCENE10 "tex0 = texture 1 1 1 1", {0.32f, 0.32f, 0.32f}},
+    {"RenderFur", nullptr, nullptr, FUR_SCENE10 FUR_LAYER10, {0.32f, 0.32f, 0.32f}},
+    {"RenderLine", nullptr, nullptr, "g_worldViewProjection = quad", {1.0f, 1.0f, 1.0f}},
+    {"PostFX", nullptr, nullptr, "g_worldViewProjection = quad; tex0 = texture 1 0.5 0 1; " FUR_BLUR,
+     {1.0f, 0.5f, 0.0f}},
+    {"RenderFur_Velvet", nullptr, nullptr, FUR_SCENE10 FUR_LAYER10, {-1.0f, 0.0f, 0.0f}},
+    {"RenderFurLite", nullptr, nullptr, FUR_SCENE10 FUR_LAYER10, {-1.0f, 0.0f, 0.0f}},
+    {"RenderFurLite_Velvet", nullptr, nullptr, FUR_SCENE10 FUR_LAYER10, {-1.0f, 0.0f, 0.0f}},
+    {"Phong", nullptr, nullptr, FUR_SCENE10 "matDiffuse = 0.9 0.9 0.09 1", {-1.0f, 0.0f, 0.0f}},
+};
+
+const HlslEntry kFur11Entries[] = {
+    {"PostFxVS", "vs_5_0"},          {"PostFxPS", "ps_5_0"},
+    {"D3D11RenderHudVS", "vs_5_0"},  {"D3D11RenderHudPSTex", "ps_5_0"},
+    {"D3D11RenderHudPS", "ps_5_0"},  {"Fur_VS_D3D11", "vs_5_0"},
+    {"Fur_PS_D3D11", "ps_5_0"},      {"FurVS_LITE", "vs_5_0"},
+    {"FurPS_LITE", "ps_5_0"},        {"FurPS_LITE_Velvet", "ps_5_0"},
+    {"FurPS_Velvet", "ps_5_0"},      {"TwoLightsTex_VS_D3D11", "vs_5_0"},
+    {"TwoLightsTex_PS_D3D11", "ps_5_0"}, {"PhongVS", "vs_5_0"},
+    {"PhongPS", "ps_5_0"},           {"D3D11RenderLineVS", "vs_5_0"},
+    {"D3D11RenderLinePS", "ps_5_0"}, {"FurVS_FLAT", "vs_5_0"},
+    {"FurPS_FLAT", "ps_5_0"},
+};
+
+const ShaderProbe kFur11Probes[] = {
+    {nullptr, "D3D11RenderHudVS", "D3D11RenderHudPS", "g_worldViewProjection = quad; flat_color = 0.6 0.4 0.2 1",
+     {0.6f, 0.4f, 0.2f}},
+    {nullptr, "D3D11RenderHudVS", "D3D11RenderHudPSTex", "g_worldViewProjection = quad; tex0 = texture 1 0 1 1",
+     {1.0f, 0.0f, 1.0f}},
+    {nullptr, "TwoLightsTex_VS_D3D11", "TwoLightsTex_PS_D3D11", FUR_SCENE10 "tex0 = texture 1 1 1 1",
+     {0.32f, 0.32f, 0.32f}},
+    {nullptr, "Fur_VS_D3D11", "Fur_PS_D3D11", FUR_SCENE10 FUR_LAYER10, {0.32f, 0.32f, 0.32f}},
+    {nullptr, "D3D11RenderLineVS", "D3D11RenderLinePS", "g_worldViewProjection = quad", {1.0f, 1.0f, 1.0f}},
+    {nullptr, "PostFxVS", "PostFxPS", "g_worldViewProjection = quad; tex0 = texture 1 0.5 0 1; " FUR_BLUR,
+     {1.0f, 0.5f, 0.0f}},
+    {nullptr, "FurVS_LITE", "FurPS_LITE", FUR_SCENE10 FUR_LAYER10, {-1.0f, 0.0f, 0.0f}},
+    {nullptr, "FurVS_LITE", "FurPS_LITE_Velvet", FUR_SCENE10 FUR_LAYER10, {-1.0f, 0.0f, 0.0f}},
+    {nullptr, "PhongVS", "PhongPS", FUR_SCENE10 "matDiffuse = 0.9 0.9 0.09 1", {-1.0f, 0.0f, 0.0f}},
+    {nullptr, "FurVS_FLAT", "FurPS_FLAT", FUR_SCENE10 "tex0 = texture 0.5 1 0 1", {0.5f, 1.0f, 0.0f}},
+};
+
 // ---------------------------------------------------------------- the table
 
 const ShaderText kTexts[] = {
@@ -58,6 +129,12 @@ const ShaderText kTexts[] = {
      Count(kTextEntries), kTextProbes, Count(kTextProbes)},
     {"text renderer (Direct3D 11)", ShaderTextKind::Hlsl, d3dx::TextRendererShaderText, 11, kTextEntries,
      Count(kTextEntries), kTextProbes, Count(kTextProbes)},
+    {"fur effect (Direct3D 9)", ShaderTextKind::Effect9, FurEffectTextD3D9, 9, nullptr, 0, kFur9Probes,
+     Count(kFur9Probes)},
+    {"fur effect (Direct3D 10)", ShaderTextKind::Effect10, FurEffectTextD3D10, 10, nullptr, 0, kFur10Probes,
+     Count(kFur10Probes)},
+    {"fur shaders (Direct3D 11)", ShaderTextKind::Hlsl, FurShaderTextD3D11, 11, kFur11Entries,
+     Count(kFur11Entries), kFur11Probes, Count(kFur11Probes)},
 };
 
 }  // namespace
