@@ -8,4 +8,5 @@ cLight::cLight()
 
 void cLight::disable() {
   disableOpenGL();
+  disableD3D9();
 }

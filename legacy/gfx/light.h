@@ -8,14 +8,18 @@
 #include "matrix.h"
 #include "vec4.h"
 
+struct IDirect3DDevice9;
+
 class cLight {
 public:
   cLight();  // the defaults below
 
   // Switches off light index in the fixed-function state (OpenGL
-  // GL_LIGHT0 + index; nothing in a core-profile context, which has none).
+  // GL_LIGHT0 + index; nothing in a core-profile context, which has none),
+  // and on the Direct3D 9 device when one is set.
   void disable();
   void disableOpenGL();
+  void disableD3D9();  // light_d3d9.cpp
 
   int32_t index;                // 0
   vec4 position;                // (0, 200, 200, 1)
@@ -33,5 +37,5 @@ public:
   Mat44 projection;             // zero; the callers build the light's matrices
   Mat44 view;
   vec4 target;                  // (0, 0, 0, 1)
-  // The Direct3D 9 device follows here with its back end.
+  IDirect3DDevice9 *device9 = nullptr;  // not owned
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "d3d_scene.h"
+#include "light.h"
 #include "screen_quad_d3d9.h"
 
 namespace {
@@ -337,3 +338,21 @@ TEST(GpuShaderD3D, Direct3D11KeepsNothingOnFailureAndReportsTheLayout) {
 }
 
 }  // namespace
+
+TEST(LightD3D9, DisableSwitchesOffItsDeviceLight) {
+  d3dtest::D3DWindow window(9);
+  ASSERT_TRUE(window.ok());
+  IDirect3DDevice9 *device = window.window().device9;
+  cLight light;
+  light.index = 2;
+  light.disable();  // no device yet: nothing to switch off, no fault
+  device->LightEnable(2, TRUE);
+  device->LightEnable(0, TRUE);
+  light.device9 = device;
+  light.disable();
+  BOOL on = TRUE;
+  ASSERT_HRESULT_SUCCEEDED(device->GetLightEnable(2, &on));
+  EXPECT_FALSE(on);
+  ASSERT_HRESULT_SUCCEEDED(device->GetLightEnable(0, &on));
+  EXPECT_TRUE(on) << "only its own index";
+}
