@@ -26,6 +26,7 @@ const float kWarmupOrange[4] = {1.0f, 0.4f, 0.1f, 1.0f};
 struct Frame {
   cNyx5Demo &demo;
   OverlayPainter &painter;
+  const FurOverlayStyle &style;
   int w, h;
   bool benchmark;
   bool warmupDone;
@@ -42,65 +43,74 @@ RunLimits Limits() {
 
 void DrawLogos(Frame &f) {
   cNyx5Demo &d = f.demo;
+  const FurOverlayStyle &s = f.style;
   if (LoadFlag(g_runOptions.render_vexa_logo) && d.vendorLogoTexture)
     f.painter.quad(d.vendorLogoTexture, nullptr, 5, 20, 160, 43, OverlayBlend::Alpha, false);
   if (LoadFlag(g_runOptions.render_e_logo) && d.productLogoTexture)
     f.painter.quad(d.productLogoTexture, nullptr, f.w / 2 - 256, f.h - 128, 512, 128,
                    OverlayBlend::Additive, false);
-  if (d.openGLLogoTexture && (d.apiCode == 2 || d.apiCode == 3 || d.apiCode == 4))
-    f.painter.quad(d.openGLLogoTexture, nullptr, f.w - 128, 15, 128, 64, OverlayBlend::Glow, false);
-  else if (d.direct3DLogoTexture)
-    f.painter.quad(d.direct3DLogoTexture, nullptr, f.w - 128, 15, 128, 64, OverlayBlend::Glow, false);
+  cTexture *apiLogo = (d.apiCode == 2 || d.apiCode == 3 || d.apiCode == 4) && d.openGLLogoTexture
+                          ? d.openGLLogoTexture
+                          : d.direct3DLogoTexture;
+  if (apiLogo)
+    f.painter.quad(apiLogo, nullptr, f.w - s.apiLogoRight, s.apiLogoBottom, s.apiLogoWidth,
+                   s.apiLogoHeight, s.apiLogoBlend, false);
 }
 
 void DrawProgressBar(Frame &f, float dt) {
   if (!f.benchmark || !f.warmupDone) return;
   f.demo.benchmarkProgress += BenchmarkProgressStep(Limits(), f.w, dt);
   const float back[4] = {0.3f, 0.2f, 0.0f, 1.0f};
-  const float bar[4] = {0.25f, 0.0f, 0.0f, 1.0f};
-  f.painter.quad(nullptr, back, 0, f.h - 30, f.w, 20, OverlayBlend::Additive, true);
-  f.painter.quad(nullptr, bar, 0, f.h - 26, static_cast<int>(f.demo.benchmarkProgress), 12,
-                 OverlayBlend::Additive, true);
+  f.painter.quad(nullptr, back, 0, f.h - f.style.progressTop - 20, f.w, 20, OverlayBlend::Additive, true);
+  const int fill = static_cast<int>(f.demo.benchmarkProgress);
+  if (fill > 0)
+    f.painter.quad(nullptr, f.style.progressFill, 0, f.h - f.style.progressFillTop - 12, fill, 12,
+                   OverlayBlend::Additive, true);
 }
 
 struct Gauge {
   int x, y, spacing;
   int barHeight;
   const float *fill;
+  bool temperature;
 };
 
 Gauge LoadMeter(const Frame &f) {
   static const float fill[4] = {0.0f, 0.9f, 0.0f, 0.5f};
   int y = g_runOptions.gpu_load_meter_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
   return Gauge{g_runOptions.gpu_load_meter_x, y, g_runOptions.gpu_load_meter_spacing,
-               static_cast<int>(f.h * g_runOptions.gpu_load_meter_height), fill};
+               static_cast<int>(f.h * g_runOptions.gpu_load_meter_height), fill, false};
 }
 
 Gauge Thermometer(const Frame &f) {
   static const float fill[4] = {1.0f, 0.0f, 0.0f, 0.5f};
   int y = g_runOptions.gpu_thermometer_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
   return Gauge{g_runOptions.gpu_thermometer_x, y, g_runOptions.gpu_thermometer_spacing,
-               static_cast<int>(f.h * g_runOptions.gpu_thermometer_height), fill};
+               static_cast<int>(f.h * g_runOptions.gpu_thermometer_height), fill, true};
 }
 
-void DrawGaugeBars(Frame &f, const Gauge &g, bool temperature) {
+void DrawGaugeBars(Frame &f, const Gauge &g) {
   static const float back[4] = {0.05f, 0.15f, 0.2f, 0.6f};
   for (int k = 0; k < f.gpuCount; ++k) {
     const int x = g.x + k * g.spacing;
     const int bottom = f.h - g.y - g.barHeight;
-    const float value = temperature ? f.gpus[k].temperature * 0.009f : f.gpus[k].load * 0.01f;
+    const float value = g.temperature ? f.gpus[k].temperature * 0.009f : f.gpus[k].load * 0.01f;
     f.painter.quad(nullptr, back, x, bottom, 24, g.barHeight, OverlayBlend::Alpha, true);
-    f.painter.quad(nullptr, g.fill, x + 2, bottom, 20, static_cast<int>(value * g.barHeight),
-                   OverlayBlend::Alpha, true);
+    // A sensor that reads below zero (a failed reading) shows an empty bar
+    // rather than a fill hanging below the trough.
+    const int fill = static_cast<int>(value * g.barHeight);
+    if (fill > 0) f.painter.quad(nullptr, g.fill, x + 2, bottom, 20, fill, OverlayBlend::Alpha, true);
   }
 }
 
-void DrawGaugeLabels(Frame &f, const Gauge &g, bool temperature) {
+void DrawGaugeLabels(Frame &f, const Gauge &g) {
   char text[64];
-  f.painter.text(0, g.x, g.y - 35, kYellow, temperature ? "GPU Temp" : "GPU LOAD");
+  f.painter.fontViewport(0, 0, 0, f.w, f.h);
+  f.painter.textBegin(0);
+  f.painter.text(0, g.x, g.y - 35, kYellow, g.temperature ? "GPU Temp" : "GPU LOAD");
   for (int k = 0; k < f.gpuCount; ++k) {
     const int x = g.x + k * g.spacing;
-    if (temperature)
+    if (g.temperature)
       std::snprintf(text, sizeof text, "%d\xB0" "C", static_cast<int>(f.gpus[k].temperature));
     else
       std::snprintf(text, sizeof text, "%d%%", static_cast<int>(f.gpus[k].load));
@@ -108,6 +118,7 @@ void DrawGaugeLabels(Frame &f, const Gauge &g, bool temperature) {
     std::snprintf(text, sizeof text, "GPU%d", k);
     f.painter.text(0, x - 2, g.barHeight + g.y + 5, kWhite, text);
   }
+  f.painter.textEnd(0);
 }
 
 void DrawTemperatureGraphs(Frame &f) {
@@ -125,45 +136,68 @@ void DrawTemperatureGraphs(Frame &f) {
   }
 }
 
+void DrawGpuLogo(Frame &f, int k) {
+  const FurOverlayStyle &s = f.style;
+  const int x = f.w - s.gpuLogoRight, top = s.gpuLogoTop + s.gpuLogoStep * k;
+  f.painter.quad(f.demo.gpuLogoTexture, nullptr, x, f.h - top - 100, 150, 100, s.gpuLogoBlend, false);
+}
+
+// Each GPU's texts: the name line keeps its place when it is not drawn;
+// every later line comes one line step below the one before it.
 void DrawGpuList(Frame &f) {
+  const FurOverlayStyle &s = f.style;
+  const bool logosHere = s.order != OverlayOrder::OpenGL && f.demo.gpuLogoTexture;
   char text[160];
   for (int k = 0; k < f.gpuCount; ++k) {
     const GpuInfo &gpu = f.gpus[k];
-    const int x = f.w - 150, y = f.h - (180 + 150 * k);
-    f.painter.fontViewport(1, x, y, 150, 180);
-    f.painter.scissor(true, x, y, 150, 180);
+    if (logosHere) DrawGpuLogo(f, k);
+    int x = f.w - s.listRight, y = s.listTop + s.listStep * k;
+    if (s.clipGpuList) {
+      const int boxX = f.w - 150, boxTop = 150 * k;
+      f.painter.fontViewport(1, boxX, f.h - boxTop - 180, 150, 180);
+      f.painter.scissor(true, boxX, f.h - boxTop - 180, 150, 180);
+      x -= boxX;
+      y -= boxTop;
+    } else {
+      f.painter.fontViewport(1, 0, 0, f.w, f.h);
+    }
+    const int step = s.listLineStep;
+    f.painter.textBegin(1);
     std::snprintf(text, sizeof text, "GPU%d", k + 1);
-    f.painter.text(1, 20, 100, kListYellow, text);
-    if (gpu.nameLength > 0 && gpu.name[0]) f.painter.text(1, 20, 110, kListYellow, gpu.name);
-    int line = 120;
+    f.painter.text(1, x, y, kListYellow, text);
+    if (gpu.nameLength > 0 && gpu.name[0]) f.painter.text(1, x, y + step, kListYellow, gpu.name);
+    int line = y + 2 * step;
     if (gpu.hasBoostInfo) {
       std::snprintf(text, sizeof text, "POWER: %d %% TPD", static_cast<int>(gpu.powerPercent));
-      f.painter.text(1, 20, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, text);
-      line += 10;
+      f.painter.text(1, x, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, text);
+      line += step;
     }
     if (FormatGpuCoreLine(text, sizeof text, gpu.trueCoreClock, gpu.coreClock)) {
-      f.painter.text(1, 20, line, kListYellow, text);
-      line += 10;
+      f.painter.text(1, x, line, kListYellow, text);
+      line += step;
     }
     if (FormatGpuThrottleLine(text, sizeof text, gpu.throttleMhz)) {
-      f.painter.text(1, 20, line, kThrottleBlue, text);
-      line += 10;
+      f.painter.text(1, x, line, kThrottleBlue, text);
+      line += step;
     }
     if (FormatGpuMemoryLine(text, sizeof text, gpu.trueMemoryClock, gpu.memoryClock)) {
-      f.painter.text(1, 20, line, kListYellow, text);
-      line += 10;
+      f.painter.text(1, x, line, kListYellow, text);
+      line += step;
     }
     if (FormatGpuVoltageLine(text, sizeof text, gpu.vddc, gpu.voltage)) {
-      f.painter.text(1, 20, line, kListYellow, text);
+      f.painter.text(1, x, line, kListYellow, text);
     }
+    f.painter.textEnd(1);
   }
-  f.painter.scissor(false, 0, 0, 0, 0);
+  if (s.clipGpuList) f.painter.scissor(false, 0, 0, 0, 0);
 }
 
 void DrawHud(Frame &f) {
   cNyx5Demo &d = f.demo;
+  const FurOverlayStyle &s = f.style;
   char text[512];
   f.painter.fontViewport(0, 0, 0, f.w, f.h);
+  f.painter.textBegin(0);
   int y0 = f.benchmark && f.warmupDone ? 30 : 10;
   if (f.stability && g_runOptions.xtreme_burn_in) {
     f.painter.text(0, 10, y0, kRed,
@@ -185,82 +219,128 @@ void DrawHud(Frame &f) {
   f.painter.text(0, 10, y0 + 40, kWhite, text);
 
   if (f.stability) {
-    f.painter.text(0, 10, y0 + 60, kListYellow, "> F1: toggle help");
+    f.painter.text(0, 10, y0 + 60, kListYellow, s.helpLines[0]);
     if (d.isHelpVisible()) {
       const int gaugeY = g_runOptions.xtreme_burn_in ? 300 : 280;
       g_runOptions.gpu_load_meter_y = gaugeY;
       g_runOptions.gpu_thermometer_y = gaugeY;
       g_runOptions.gpu_load_meter_height = 0.3f;
       g_runOptions.gpu_thermometer_height = 0.3f;
-      static const char *const kHelp[] = {
-          "> ESC: quit",          "> SPACE: toggle furry object", "> I: toggle all indicators",
-          "> F5: toggle GPU loadmeter", "> F6: toggle GPU thermometer", "> T: toggle temp. graphs",
-          "> G: toggle GPU list"};
       int y = y0 + 75;
-      for (const char *line : kHelp) {
-        f.painter.text(0, 10, y, kListYellow, line);
+      for (int i = 1; i < 8; ++i) {
+        f.painter.text(0, 10, y, kListYellow, s.helpLines[i]);
         y += 15;
       }
-      std::snprintf(text, sizeof text, "> + and - : rendering delay (%dms)",
-                    LoadOptionInt(g_runOptions.tone_down_delay_ms));
+      std::snprintf(text, sizeof text, s.helpLines[8], LoadOptionInt(g_runOptions.tone_down_delay_ms));
       f.painter.text(0, 10, y, kListYellow, text);
     } else {
-      g_runOptions.gpu_load_meter_y = d.savedLoadMeterY;
-      g_runOptions.gpu_thermometer_y = d.savedThermometerY;
-      g_runOptions.gpu_load_meter_height = d.savedLoadMeterHeight;
-      g_runOptions.gpu_thermometer_height = d.savedThermometerHeight;
+      RestoreGaugeSettings(d);
     }
   }
   if (f.benchmark && f.warmupDone) {
     std::snprintf(text, sizeof text, "%d %%",
                   BenchmarkPercent(Limits(), g_benchmarkElapsedMs.load(), g_benchmarkFrames.load()));
-    f.painter.text(0, f.w / 2 - 10, 10, kWhite, text);
+    f.painter.text(0, f.w / 2 - 10, s.percentTop, kWhite, text);
   }
+  f.painter.textEnd(0);
 }
+
+#define HELP_LINES(a, b)                                                                         \
+  {a "F1: toggle help", a "ESC: quit", a "SPACE: toggle furry object",                           \
+   a "I: toggle all indicators", b "F5: toggle GPU loadmeter", b "F6: toggle GPU thermometer",  \
+   a "T: toggle temp. graphs", a "G: toggle GPU list", b "+ and - : rendering delay (%dms)"}
 
 }  // namespace
 
-void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, float dt, int msaaRequested) {
+// The GL rectangles are those of its fixed-function overlays; Direct3D 9
+// places its API logo, progress bar and GPU list by its viewports.
+const FurOverlayStyle kOpenGLOverlayStyle = {
+    OverlayOrder::OpenGL, 128, 15, 128, 64, OverlayBlend::Glow, 10, 14, {0.25f, 0.0f, 0.0f, 1.0f},
+    160, 20, 150, OverlayBlend::Additive, 130, 100, 150, 10, true, HELP_LINES("> ", "> "), 10};
+const FurOverlayStyle kDirect3D9OverlayStyle = {
+    OverlayOrder::Direct3D9, 128, 0, 128, 128, OverlayBlend::InvGlow, 8, 12, {0.3f, 0.2f, 0.0f, 1.0f},
+    160, 30, 150, OverlayBlend::Additive, 130, 115, 150, 10, false, HELP_LINES("> ", "> "), 12};
+const FurOverlayStyle kDirect3D10OverlayStyle = {
+    OverlayOrder::Direct3D10, 128, 0, 128, 128, OverlayBlend::InvGlow, 8, 12, {0.3f, 0.2f, 0.0f, 1.0f},
+    160, 30, 150, OverlayBlend::InvGlow, 130, 115, 150, 10, false, HELP_LINES("> ", "> "), 12};
+const FurOverlayStyle kDirect3D11OverlayStyle = {
+    OverlayOrder::Direct3D10, 128, 0, 128, 128, OverlayBlend::InvGlow, 8, 12, {0.3f, 0.2f, 0.0f, 1.0f},
+    200, 30, 190, OverlayBlend::InvGlow, 190, 120, 200, 13, false, HELP_LINES("- ", "> "), 12};
+
+void RestoreGaugeSettings(const cNyx5Demo &d) {
+  g_runOptions.gpu_load_meter_y = d.savedLoadMeterY;
+  g_runOptions.gpu_thermometer_y = d.savedThermometerY;
+  g_runOptions.gpu_load_meter_height = d.savedLoadMeterHeight;
+  g_runOptions.gpu_thermometer_height = d.savedThermometerHeight;
+}
+
+void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayStyle &style,
+                     float dt, int msaaRequested) {
+  // The records first: refreshing may move them.
+  const int gpuCount = demo.refreshGpuRecords();
   Frame f{demo,
           painter,
+          style,
           demo.clientWidth,
           demo.clientHeight,
           g_runParams.runMode == kRunModeBenchmark,
           g_runResults.warmupDone != 0,
           g_runParams.runMode != kRunModeBenchmark,
           demo.gpuRecords.data(),
-          demo.refreshGpuRecords()};
+          gpuCount};
 
-  DrawLogos(f);
-  DrawProgressBar(f, dt);
+  if (style.order == OverlayOrder::Direct3D10) {
+    DrawProgressBar(f, dt);
+    DrawLogos(f);
+  } else {
+    DrawLogos(f);
+    DrawProgressBar(f, dt);
+  }
   demo.sampleTemperatures(dt);
   if (!LoadFlag(g_runOptions.visual_indicators)) return;
 
   const bool table = f.gpus != nullptr && f.gpuCount > 0;
+  const bool loadMeter = table && LoadFlag(g_runOptions.gpu_load_meter);
+  const bool thermometer = table && LoadFlag(g_runOptions.gpu_thermometer);
   const Gauge load = LoadMeter(f), thermo = Thermometer(f);
-  if (table) {
-    if (LoadFlag(g_runOptions.gpu_load_meter)) DrawGaugeBars(f, load, false);
-    if (LoadFlag(g_runOptions.gpu_thermometer)) DrawGaugeBars(f, thermo, true);
-  }
-  painter.unbindTextures();
-  const bool gpuList = f.stability && LoadFlag(g_runOptions.render_gpu_monitor);
-  if (table && gpuList && demo.gpuLogoTexture) {
-    for (int k = 0; k < f.gpuCount; ++k) {
-      const int x = f.w - 160, y = f.h - 120 - 150 * k;
-      painter.scissor(true, x, y, 150, 100);
-      painter.quad(demo.gpuLogoTexture, nullptr, x, y, 150, 100, OverlayBlend::Additive, false);
-    }
-    painter.scissor(false, 0, 0, 0, 0);
-  }
-  if (msaaRequested > 1) painter.multisample(false);
-  if (f.stability && LoadFlag(g_runOptions.render_temp_graphs)) DrawTemperatureGraphs(f);
+  const bool gpuList = table && f.stability && LoadFlag(g_runOptions.render_gpu_monitor);
+  const bool graphs = f.stability && LoadFlag(g_runOptions.render_temp_graphs);
 
-  painter.fontViewport(0, 0, 0, f.w, f.h);
-  if (table) {
-    if (LoadFlag(g_runOptions.gpu_load_meter)) DrawGaugeLabels(f, load, false);
-    if (LoadFlag(g_runOptions.gpu_thermometer)) DrawGaugeLabels(f, thermo, true);
+  if (style.order == OverlayOrder::Direct3D9) {
+    if (loadMeter) {
+      DrawGaugeBars(f, load);
+      DrawGaugeLabels(f, load);
+    }
+    if (thermometer) {
+      DrawGaugeBars(f, thermo);
+      DrawGaugeLabels(f, thermo);
+    }
+  } else {
+    if (loadMeter) DrawGaugeBars(f, load);
+    if (thermometer) DrawGaugeBars(f, thermo);
   }
-  if (table && gpuList) DrawGpuList(f);
+  if (style.order == OverlayOrder::OpenGL) {
+    painter.unbindTextures();
+    if (gpuList && demo.gpuLogoTexture) {
+      for (int k = 0; k < f.gpuCount; ++k) {
+        const int x = f.w - style.gpuLogoRight, y = f.h - style.gpuLogoTop - 100 - style.gpuLogoStep * k;
+        painter.scissor(true, x, y, 150, 100);
+        DrawGpuLogo(f, k);
+      }
+      painter.scissor(false, 0, 0, 0, 0);
+    }
+    if (msaaRequested > 1) painter.multisample(false);
+    if (graphs) DrawTemperatureGraphs(f);
+    if (loadMeter) DrawGaugeLabels(f, load);
+    if (thermometer) DrawGaugeLabels(f, thermo);
+  } else {
+    if (style.order == OverlayOrder::Direct3D10) {
+      if (loadMeter) DrawGaugeLabels(f, load);
+      if (thermometer) DrawGaugeLabels(f, thermo);
+    }
+    if (graphs) DrawTemperatureGraphs(f);
+  }
+  if (gpuList) DrawGpuList(f);
   if (f.benchmark || LoadFlag(g_runOptions.render_general_indicators)) DrawHud(f);
-  if (msaaRequested > 1) painter.multisample(true);
+  if (style.order == OverlayOrder::OpenGL && msaaRequested > 1) painter.multisample(true);
 }

@@ -1,9 +1,10 @@
-// The 2D overlays of the fur demos, drawn after the scene and the post pass
-// in this order: the three logos, the benchmark progress bar, the GPU load
-// and temperature gauges, the GPU logos, the temperature graphs, the gauge
-// labels, the GPU list and the text HUD. One module for every API: what is
-// drawn where is decided here, how a quad or a text reaches the screen is
-// the API's OverlayPainter.
+// The 2D overlays of the fur demos, drawn after the scene and the post pass:
+// the three logos, the benchmark progress bar, the GPU load and temperature
+// gauges with their labels, the temperature graphs, the GPU list with its
+// logos and the text HUD. One module for every API: what is drawn where is
+// decided here, parameterised per API by a FurOverlayStyle (each API keeps
+// its own rectangles, order and texts); how a quad or a text reaches the
+// screen is the API's OverlayPainter.
 //
 // Placement: quads are the unit quad stretched over a viewport given in
 // window pixels from the lower left (x, y, width, height); texts are placed
@@ -17,6 +18,7 @@ enum class OverlayBlend {
   Alpha,     // source alpha, one minus source alpha
   Additive,  // one, one
   Glow,      // source colour, one
+  InvGlow,   // one minus source colour, one
 };
 
 class OverlayPainter {
@@ -38,10 +40,59 @@ public:
   // Viewport of font 0 or 1 (its texts are placed inside it).
   virtual void fontViewport(int font, int x, int y, int width, int height) = 0;
   virtual void text(int font, int x, int y, const float color[4], const char *text) = 0;
+  // Around a run of texts of one font (the Direct3D 9 sprite batches them).
+  virtual void textBegin(int /*font*/) {}
+  virtual void textEnd(int /*font*/) {}
 };
+
+// The order of the overlays on each API.
+enum class OverlayOrder {
+  // Logos, progress bar, both gauges' bars, the GPU logos, graphs, both
+  // gauges' labels, GPU list, HUD.
+  OpenGL,
+  // Logos, progress bar, load bars and labels, thermometer bars and labels,
+  // graphs, GPU list (each GPU's logo before its texts), HUD.
+  Direct3D9,
+  // Progress bar, logos, both gauges' bars, both gauges' labels, graphs,
+  // GPU list (each GPU's logo before its texts), HUD.
+  Direct3D10,
+};
+
+// What differs between the APIs. Distances in pixels; "top" values from
+// the window's top edge, "bottom" values from its lower edge, "right"
+// values from its right edge.
+struct FurOverlayStyle {
+  OverlayOrder order;
+  // The API logo (OpenGL or Direct3D) in the lower right corner.
+  int apiLogoRight, apiLogoBottom, apiLogoWidth, apiLogoHeight;
+  OverlayBlend apiLogoBlend;
+  // Progress bar: trough 20 px high, fill 12 px high; the fill's colour.
+  int progressTop, progressFillTop;
+  float progressFill[4];
+  // GPU k's logo (150 x 100) and the first line of its list texts.
+  int gpuLogoRight, gpuLogoTop, gpuLogoStep;
+  OverlayBlend gpuLogoBlend;
+  int listRight, listTop, listStep, listLineStep;
+  // OpenGL draws each GPU's texts in a font viewport of its own, clipped.
+  bool clipGpuList;
+  // The F1 line, the seven help lines and the rendering-delay format.
+  const char *helpLines[9];
+  // Top of the benchmark's percentage text.
+  int percentTop;
+};
+
+extern const FurOverlayStyle kOpenGLOverlayStyle;
+extern const FurOverlayStyle kDirect3D9OverlayStyle;
+extern const FurOverlayStyle kDirect3D10OverlayStyle;
+extern const FurOverlayStyle kDirect3D11OverlayStyle;
 
 // Steps of the frame after the scene, for a client area w x h and the frame
 // time dt (seconds): logos, progress bar, temperature sampling, indicators
 // and HUD. `msaaRequested` is the launcher's sample request (above 1: the
 // overlays are drawn without multisampling).
-void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, float dt, int msaaRequested);
+void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayStyle &style,
+                     float dt, int msaaRequested);
+
+// Puts back the gauge positions and heights that the help display moved
+// (the run's end: the settings outlive the run and are saved).
+void RestoreGaugeSettings(const cNyx5Demo &demo);

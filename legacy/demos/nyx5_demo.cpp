@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "builtin_images.h"
 #include "demo_data.h"
+#include "demo_overlay.h"
 #include "demo_table.h"
 #include "font.h"
 #include "fur_layers.h"
@@ -146,7 +147,8 @@ cNyx5Demo::cNyx5Demo(int api)
       graph{0, 0, 0, 0},
       helpVisible(0),
       musicPlayer(nullptr),
-      framesReady(0) {
+      framesReady(0),
+      presentFailed(false) {
   std::memset(keyState, 0, sizeof keyState);
   for (int i = 0; i < 5; ++i) {
     ZelbenchSubTest &t = subTests[i];
@@ -421,6 +423,7 @@ void cNyx5Demo::deleteTextures() {
 }
 
 void cNyx5Demo::terminate() {
+  RestoreGaugeSettings(*this);
   if (!renderWindow) return;
   DeleteAndNull(furryMesh);
   DeleteAndNull(furryMesh2);

@@ -185,6 +185,9 @@ public:
   void *musicPlayer;
   char apiLabel[128];
   uint32_t framesReady;  // frames that reached frameReady
+  // Set by a frame whose Present failed (device lost or removed): the run
+  // cannot go on and ends without a score. Render thread only.
+  bool presentFailed;
 
 protected:
   // Loads a texture from the first source that works: the custom path

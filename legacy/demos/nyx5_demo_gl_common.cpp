@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app_log.h"
+#include "custom_map.h"
 #include "app_state.h"
 #include "fur_layer_pixels.h"
 #include "fur_layers.h"
@@ -91,33 +92,11 @@ Mat44 FurHudMatrix() {
 
 void ReloadCustomMap(cTexture *&texture, const char *path, unsigned char &request,
                      const char *label, bool fur) {
-  __atomic_store_n(&request, 0, __ATOMIC_RELAXED);
-  cTexture *loaded = new cTexture();
-  if (!LoadTextureFromPath(loaded, path)) {
-    delete loaded;
-    return;
-  }
-  const char *kind = fur ? "fur" : "bkg";
-  bool sizeOk = true;
-  if (loaded->width < 256 || loaded->width > 1024) {
-    WriteLog(&g_appLog, "Custom %s texture size must be in the range [256px to 1024px] for the width and height. Loading failed.", kind);
-    sizeOk = false;
-  }
-  if (loaded->height < 256 || loaded->height > 1024) {
-    WriteLog(&g_appLog, "Custom %s texture size must be in the range [256px to 1024px] for the width and height. Loading failed.", kind);
-    sizeOk = false;
-  }
-  if (!sizeOk || !loaded->createOpenGL(false, true, FurTextureAnisotropy(4.0f)) || loaded->glTexture == 0) {
-    if (sizeOk)
-      WriteLog(&g_appLog, "%s - Unable to load %s image [%s]", label, fur ? "fur color" : "bkg", path);
-    loaded->release();
-    delete loaded;
-    return;
-  }
-  // The new texture is in place before the old one goes: a failed reload
-  // keeps the previous picture, a good one does not leak it.
-  DeleteTexture(texture);
-  texture = loaded;
+  ReloadCustomMap(texture, path, request, label, fur, true,
+                  [](cTexture &t, void *) {
+                    return t.createOpenGL(false, true, FurTextureAnisotropy(4.0f)) && t.glTexture != 0;
+                  },
+                  nullptr);
 }
 
 float FurTextureAnisotropy(float requested) {
@@ -178,6 +157,7 @@ void GLOverlayPainter::quad(cTexture *texture, const float color[4], int x, int 
     case OverlayBlend::Alpha: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
     case OverlayBlend::Additive: glBlendFunc(GL_ONE, GL_ONE); break;
     case OverlayBlend::Glow: glBlendFunc(GL_SRC_COLOR, GL_ONE); break;
+    case OverlayBlend::InvGlow: glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE); break;
   }
   if (texture) BindTextureUnit(0, texture->glTexture, core);
   program->bind();
@@ -474,7 +454,7 @@ void cNyx5Demo_OpenGL::frame(float frameDt) {
   }
 
   GLOverlayPainter painter(*this, apiCode != 2, coreProfile);
-  DrawFurOverlays(*this, painter, frameDt, msaa);
+  DrawFurOverlays(*this, painter, kOpenGLOverlayStyle, frameDt, msaa);
 
   if (g_runOptions.enable_vt_osd_fix) glViewport(0, 0, w, h);
   frameReady();
