@@ -10,7 +10,9 @@
 #include "hud_text.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "nyx5_demo_d3d.h"
 #include "option_flags.h"
+#include "render_window.h"
 #include "run_clock.h"
 #include "run_options.h"
 #include "timer.h"
@@ -31,7 +33,10 @@ cNyx5Demo *CreateDemo(DemoClass demoClass) {
   switch (demoClass) {
     case DemoClass::OpenGL2: return new cNyx5Demo_OpenGL_2();
     case DemoClass::OpenGL3: return new cNyx5Demo_OpenGL_3();
-    // The Zelbench and Direct3D demos join here with their own issues.
+    case DemoClass::D3D9: return new cNyx5Demo_D3D9();
+    case DemoClass::D3D10: return new cNyx5Demo_D3D10();
+    case DemoClass::D3D11: return new cNyx5Demo_D3D11();
+    // The Zelbench demo joins here with its own issue.
     default: return nullptr;
   }
 }
@@ -139,6 +144,17 @@ DWORD WINAPI DemoRenderThread(LPVOID run) {
     demo->dt = static_cast<float>(dtMs) * 0.001f;
     g_benchmarkElapsedMs.store(clock.elapsedMs);
     demo->frame(demo->dt);
+    if (demo->presentFailed) {
+      // A device that cannot present has stopped drawing: whatever the
+      // clock says, the run is not completed and gets no score.
+      WriteLog(&g_appLog, "Main render thread - Present failed (0x%08lX) - the run ends without a score.",
+               static_cast<unsigned long>(demo->renderWindow ? demo->renderWindow->getLastPresentResult() : 0));
+      g_burnInRunFailed.store(1);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+      EndDemo(demo);
+      detach();
+      return 0;
+    }
 
     if (RunClockFrameDone(clock)) {
       PublishStatistics(clock);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -207,5 +208,66 @@ TEST(BurnInProgram, FullscreenAtASizeThisDisplayLacksEndsWithTheMessage) {
       << program.log();
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "no completed benchmark, no row";
 }
+
+// The Direct3D fur benchmarks without the GUI: each scores and writes its
+// row; two-sample antialiasing (no such mode here) ends the init.
+struct Direct3DCase {
+  int test3d;
+  const char *testName;
+  const char *windowFailure;  // the log line of a render window that cannot be made
+};
+
+void PrintTo(const Direct3DCase &c, std::ostream *os) { *os << c.testName; }
+
+class BurnInDirect3D : public ::testing::TestWithParam<Direct3DCase> {};
+
+// The value of a column of a CSV line (no quoted fields in these rows).
+std::string Column(const std::string &header, const std::string &row, const std::string &name) {
+  auto split = [](const std::string &line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    return fields;
+  };
+  const std::vector<std::string> names = split(header), values = split(row);
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+    if (names[i] == name) return values[i];
+  return "";
+}
+
+TEST_P(BurnInDirect3D, GuiLessBenchmarkScoresAndWritesItsRow) {
+  const Direct3DCase &c = GetParam();
+  Program program(("d3d_bench_" + std::to_string(c.test3d)).c_str());
+  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=" + std::to_string(c.test3d) +
+                           " /run_mode=1 /width=320 /height=240 /max_time=1500 /log_score /noscore"))
+      << program.log();
+  std::stringstream csv(ReadFile(program.folder + "Emberon_Scores.csv"));
+  std::string header, row, extra;
+  std::getline(csv, header);
+  std::getline(csv, row);
+  ASSERT_FALSE(row.empty()) << program.log();
+  EXPECT_FALSE(std::getline(csv, extra) && !extra.empty() && extra != "\r") << "one row";
+  EXPECT_EQ(0u, row.find(c.testName)) << row;
+  EXPECT_GT(std::atoi(Column(header, row, "Max frames").c_str()), 0) << header << "\n" << row;
+}
+
+TEST_P(BurnInDirect3D, TwoSampleAntialiasingEndsTheInitWithoutARow) {
+  const Direct3DCase &c = GetParam();
+  Program program(("d3d_msaa_" + std::to_string(c.test3d)).c_str());
+  EXPECT_EQ(2, program.run("/display_gui=0 /test3d=" + std::to_string(c.test3d) +
+                           " /run_mode=1 /width=160 /height=120 /msaa=2 /max_time=1000 /log_score /noscore"))
+      << program.log();
+  EXPECT_NE(std::string::npos, program.log().find(c.windowFailure)) << program.log();
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "no completed benchmark, no row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
+                         ::testing::Values(Direct3DCase{2006, "Furry Vexa D3D9", "D3D9 window creation failed!"},
+                                           Direct3DCase{2010, "Furry Vexa D3D10", "Direct3D 10 window creation failed!"},
+                                           Direct3DCase{2015, "Furry Vexa D3D11", "Direct3D 11 window creation failed!"}),
+                         [](const ::testing::TestParamInfo<Direct3DCase> &info) {
+                           return "Test" + std::to_string(info.param.test3d);
+                         });
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "readback.h"
+#include "render_window.h"
 #include "run_options.h"
 #include "texture.h"
 
@@ -72,8 +74,21 @@ struct Capture {
 };
 Capture g_capture;
 
-std::vector<uint8_t> ReadFront(int w, int h) {
+// The finished picture, bottom row first, RGBA (as OpenGL reads it back).
+std::vector<uint8_t> ReadFront(cNyx5Demo &demo, int w, int h) {
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  if (demo.apiCode >= 9 && demo.renderWindow) {
+    NYX5_RenderWindow &rw = *demo.renderWindow;
+    d3dx::Image image;
+    const bool ok = demo.apiCode == 9    ? d3dx::ReadBackD3D9(rw.device9, &image)
+                    : demo.apiCode == 10 ? d3dx::ReadBackD3D10(rw.device10, rw.renderTargetView10, &image)
+                                         : d3dx::ReadBackD3D11(rw.device11, rw.renderTargetView11, &image);
+    if (!ok) return {};
+    for (int y = 0; y < h && y < image.height; ++y)
+      for (int x = 0; x < w && x < image.width; ++x)
+        for (int c = 0; c < 4; ++c) pixels[4 * ((h - 1 - y) * w + x) + c] = c < 3 ? image.at(x, y, c) : 255;
+    return pixels;
+  }
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -84,9 +99,9 @@ void CaptureFrames(cNyx5Demo &demo, uint32_t frame) {
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   g_capture.w = demo.clientWidth;
   g_capture.h = demo.clientHeight;
-  if (frame == g_capture.atFrame) g_capture.first = ReadFront(g_capture.w, g_capture.h);
+  if (frame == g_capture.atFrame) g_capture.first = ReadFront(demo, g_capture.w, g_capture.h);
   if (frame == g_capture.hideAtFrame) demo.toggleFurryObject();
-  if (frame == g_capture.secondAtFrame) g_capture.second = ReadFront(g_capture.w, g_capture.h);
+  if (frame == g_capture.secondAtFrame) g_capture.second = ReadFront(demo, g_capture.w, g_capture.h);
 }
 
 struct Rgb {
@@ -337,7 +352,10 @@ TEST_P(BurnInDraws, SceneAndHud) {
 INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                          ::testing::Values(DrawCase{2003, 0, "OpenGL 2", "gl2"},
                                            DrawCase{2102, 1, "OpenGL 3 core", "gl3_core"},
-                                           DrawCase{2102, 0, "OpenGL 3 compatibility", "gl3_compat"}),
+                                           DrawCase{2102, 0, "OpenGL 3 compatibility", "gl3_compat"},
+                                           DrawCase{2006, 0, "Direct3D 9", "d3d9"},
+                                           DrawCase{2010, 0, "Direct3D 10", "d3d10"},
+                                           DrawCase{2015, 0, "Direct3D 11", "d3d11"}),
                          [](const ::testing::TestParamInfo<DrawCase> &info) {
                            return std::string(info.param.coreProfile ? "Core" : "Compat") +
                                   std::to_string(info.param.test3d);
