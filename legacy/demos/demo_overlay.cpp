@@ -276,7 +276,7 @@ void RestoreGaugeSettings(const cNyx5Demo &d) {
 
 void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayStyle &style,
                      float dt, int msaaRequested) {
-  // The records first: refreshing may move them.
+  // This frame's copy of the GPU records, before anything reads it.
   const int gpuCount = demo.refreshGpuRecords();
   Frame f{demo,
           painter,

@@ -279,6 +279,7 @@ struct DrawCase {
   int coreProfile;
   const char *name;
   const char *file;
+  bool postFx = false;  // the radial-blur pass through the off-screen target
 };
 
 void PrintTo(const DrawCase &c, std::ostream *os) { *os << c.name; }
@@ -292,6 +293,7 @@ TEST_P(BurnInDraws, SceneAndHud) {
   const DrawCase &c = GetParam();
   g_options.test3d = c.test3d;
   g_options.gl3_core_profile = static_cast<OptionFlag>(c.coreProfile);
+  g_options.render_post_fx = c.postFx ? 1 : 0;
   g_options.render_gpu_monitor = 1;
   g_options.render_temp_graphs = 1;
   g_runParams.runMode = kRunModeStability;
@@ -355,10 +357,13 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                            DrawCase{2102, 0, "OpenGL 3 compatibility", "gl3_compat"},
                                            DrawCase{2006, 0, "Direct3D 9", "d3d9"},
                                            DrawCase{2010, 0, "Direct3D 10", "d3d10"},
-                                           DrawCase{2015, 0, "Direct3D 11", "d3d11"}),
+                                           DrawCase{2015, 0, "Direct3D 11", "d3d11"},
+                                           DrawCase{2006, 0, "Direct3D 9 post effect", "d3d9_post", true},
+                                           DrawCase{2010, 0, "Direct3D 10 post effect", "d3d10_post", true},
+                                           DrawCase{2015, 0, "Direct3D 11 post effect", "d3d11_post", true}),
                          [](const ::testing::TestParamInfo<DrawCase> &info) {
                            return std::string(info.param.coreProfile ? "Core" : "Compat") +
-                                  std::to_string(info.param.test3d);
+                                  std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
 
 // Escapes once three samples a GPU were taken (runs on the render thread,

@@ -1,0 +1,166 @@
+// The overlay module with a painter that records what it is asked to draw:
+// the rules that do not depend on an API (meter fills, the help display's
+// gauge moves, each API's texts and places).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_state.h"
+#include "demo_overlay.h"
+#include "gpu_info.h"
+#include "nyx5_demo.h"
+#include "option_flags.h"
+#include "run_options.h"
+
+namespace {
+
+class BareDemo : public cNyx5Demo {
+public:
+  BareDemo() : cNyx5Demo(11) {
+    clientWidth = 320;
+    clientHeight = 240;
+  }
+  void clearFrame() override {}
+  void frame(float) override {}
+  bool uploadFurLayers() override { return true; }
+  bool releaseFurLayers() override { return true; }
+  void swapBuffers() override {}
+  void begin2D(int, int, float, float) override {}
+  void end2D() override {}
+  void drawLineStrip(int) override {}
+  void drawLine(const vec4 &, const vec4 &, const vec4 &, const vec4 &, float, int, unsigned short) override {}
+};
+
+struct Quad {
+  bool textured;
+  float color[4];
+  int x, y, width, height;
+};
+
+struct Text {
+  int x, y;
+  std::string text;
+};
+
+class RecordingPainter : public OverlayPainter {
+public:
+  void quad(cTexture *texture, const float color[4], int x, int y, int width, int height, OverlayBlend,
+            bool) override {
+    Quad q{texture != nullptr, {0, 0, 0, 0}, x, y, width, height};
+    if (color) std::memcpy(q.color, color, sizeof q.color);
+    quads.push_back(q);
+  }
+  void unbindTextures() override {}
+  void scissor(bool, int, int, int, int) override {}
+  void multisample(bool) override {}
+  void fullViewport() override {}
+  void fontViewport(int, int, int, int, int) override {}
+  void text(int, int x, int y, const float *, const char *text) override { texts.push_back({x, y, text}); }
+  int fills(float green) const {
+    int n = 0;
+    for (const Quad &q : quads)
+      if (!q.textured && q.color[1] == green && q.color[3] == 0.5f) ++n;
+    return n;
+  }
+  const Text *find(const std::string &text) const {
+    for (const Text &t : texts)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+  std::vector<Quad> quads;
+  std::vector<Text> texts;
+};
+
+class Overlay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingsToDefaults(g_runOptions);
+    g_runParams = RunParameters{};
+    g_runParams.runMode = kRunModeStability;
+    g_runResults = RunResults{};
+    StoreFlag(g_runOptions.visual_indicators, 1);
+    StoreFlag(g_runOptions.gpu_load_meter, 1);
+    StoreFlag(g_runOptions.gpu_thermometer, 0);
+    StoreFlag(g_runOptions.render_temp_graphs, 0);
+    StoreFlag(g_runOptions.render_gpu_monitor, 1);
+    StoreFlag(g_runOptions.render_general_indicators, 1);
+    for (GpuInfo &g : gpus) g = GpuInfo{};
+    std::snprintf(gpus[0].name, sizeof gpus[0].name, "%s", "Board A");
+    gpus[0].nameLength = 7;
+    gpus[0].coreClock = 900.0f;
+    gpus[1].load = 50.0f;
+    g_app.gpuInfo = gpus;
+    g_app.gpuCount = 2;
+  }
+  void TearDown() override {
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
+  }
+  void draw(BareDemo &demo, RecordingPainter &painter, const FurOverlayStyle &style) {
+    demo.gpuRecords.resize(2);
+    DrawFurOverlays(demo, painter, style, 0.0f, 0);
+  }
+  GpuInfo gpus[2];
+};
+
+TEST_F(Overlay, AMeterValueBelowZeroDrawsNoFill) {
+  gpus[0].load = -5.0f;  // a failed reading
+  BareDemo demo;
+  RecordingPainter painter;
+  draw(demo, painter, kDirect3D9OverlayStyle);
+  EXPECT_EQ(1, painter.fills(0.9f)) << "only GPU 1's load fills its bar";
+  int troughs = 0;
+  for (const Quad &q : painter.quads)
+    if (!q.textured && q.color[2] == 0.2f) ++troughs;
+  EXPECT_EQ(2, troughs);
+}
+
+TEST_F(Overlay, GaugesMovedByTheHelpComeBackWhenTheRunEnds) {
+  g_runOptions.gpu_load_meter_y = 120;
+  g_runOptions.gpu_load_meter_height = 0.2f;
+  BareDemo demo;
+  demo.toggleHelp();
+  RecordingPainter painter;
+  draw(demo, painter, kDirect3D11OverlayStyle);
+  EXPECT_EQ(280, g_runOptions.gpu_load_meter_y) << "the help display moves the meters";
+  demo.terminate();
+  EXPECT_EQ(120, g_runOptions.gpu_load_meter_y);
+  EXPECT_FLOAT_EQ(0.2f, g_runOptions.gpu_load_meter_height);
+}
+
+TEST_F(Overlay, EachApiKeepsItsListPlaceAndHelpTexts) {
+  const struct {
+    const FurOverlayStyle *style;
+    const char *name;
+    int listX, listY, lineStep;
+    const char *escLine, *f5Line;
+  } rows[] = {
+      {&kDirect3D9OverlayStyle, "Direct3D 9", 320 - 130, 115, 10, "> ESC: quit", "> F5: toggle GPU loadmeter"},
+      {&kDirect3D10OverlayStyle, "Direct3D 10", 320 - 130, 115, 10, "> ESC: quit", "> F5: toggle GPU loadmeter"},
+      {&kDirect3D11OverlayStyle, "Direct3D 11", 320 - 190, 120, 13, "- ESC: quit", "> F5: toggle GPU loadmeter"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    BareDemo demo;
+    demo.toggleHelp();
+    RecordingPainter painter;
+    draw(demo, painter, *row.style);
+    const Text *gpu1 = painter.find("GPU1"), *name = painter.find("Board A"), *core = painter.find("CORE: 900 MHz");
+    ASSERT_TRUE(gpu1 && name && core);
+    EXPECT_EQ(row.listX, gpu1->x);
+    EXPECT_EQ(row.listY, gpu1->y);
+    EXPECT_EQ(row.listY + row.lineStep, name->y);
+    EXPECT_EQ(row.listY + 2 * row.lineStep, core->y);
+    const Text *gpu2 = painter.find("GPU2");
+    ASSERT_NE(nullptr, gpu2);
+    EXPECT_EQ(row.listY + (row.style == &kDirect3D11OverlayStyle ? 200 : 150), gpu2->y);
+    EXPECT_NE(nullptr, painter.find(row.escLine));
+    EXPECT_NE(nullptr, painter.find(row.f5Line));
+    demo.terminate();
+  }
+}
+
+}  // namespace
