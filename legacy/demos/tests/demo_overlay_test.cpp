@@ -142,6 +142,7 @@ TEST_F(Overlay, EachApiKeepsItsListPlaceAndHelpTexts) {
       {&kDirect3D10OverlayStyle, "Direct3D 10", 320 - 130, 115, 10, "> ESC: quit", "> F5: toggle GPU loadmeter"},
       {&kDirect3D11OverlayStyle, "Direct3D 11", 320 - 190, 120, 13, "- ESC: quit", "> F5: toggle GPU loadmeter"},
   };
+  StoreFlag(g_runOptions.gpu_load_meter, 0);  // its captions also say "GPU1"
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     BareDemo demo;
