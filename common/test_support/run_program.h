@@ -4,10 +4,28 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+// A file beside the running test program.
+inline std::string BesideTests(const char *name) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s = path;
+  return s.substr(0, s.find_last_of("\\/") + 1) + name;
+}
+
+// A whole file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Runs `commandLine` (program path first, quoted as needed) with
 // `workingDirectory` as its current directory and waits at most `timeoutMs`.

@@ -111,13 +111,17 @@ const luaL_Reg kFunctions[] = {
 
 }  // namespace
 
-void OpenAppScriptModule(lua_State *L, const char *prefix) {
-  const std::string name = std::string(prefix ? prefix : "") + "app";
-  luaL_newlib(L, kFunctions);
+void RegisterScriptModule(lua_State *L, const char *name, const luaL_Reg *functions) {
+  lua_createtable(L, 0, 16);
+  luaL_setfuncs(L, functions, 0);
   lua_pushvalue(L, -1);
-  lua_setglobal(L, name.c_str());
+  lua_setglobal(L, name);
   luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
   lua_pushvalue(L, -2);
-  lua_setfield(L, -2, name.c_str());
+  lua_setfield(L, -2, name);
   lua_pop(L, 2);
+}
+
+void OpenAppScriptModule(lua_State *L, const char *prefix) {
+  RegisterScriptModule(L, (std::string(prefix ? prefix : "") + "app").c_str(), kFunctions);
 }

@@ -25,6 +25,7 @@
 #include "data_library_binding.h"
 #include "matrix.h"
 #include "scene_window.h"
+#include "script_modules.h"
 #include "text_fields.h"
 
 extern "C" {
@@ -523,19 +524,6 @@ int TextDraw(lua_State *L) {
   return 0;
 }
 
-// --------------------------------------------------------------- registration
-
-void Register(lua_State *L, const std::string &name, const luaL_Reg *functions) {
-  lua_createtable(L, 0, 16);
-  luaL_setfuncs(L, functions, 0);
-  lua_pushvalue(L, -1);
-  lua_setglobal(L, name.c_str());
-  luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
-  lua_pushvalue(L, -2);
-  lua_setfield(L, -2, name.c_str());
-  lua_pop(L, 2);
-}
-
 }  // namespace
 
 void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefix) {
@@ -581,11 +569,11 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
                                      {nullptr, nullptr}};
   static const luaL_Reg kText[] = {{"draw", TextDraw}, {nullptr, nullptr}};
-  Register(L, p + "window", kWindow);
-  Register(L, p + "gpu_program", kProgram);
-  Register(L, p + "mesh", kMesh);
-  Register(L, p + "texture", kTexture);
-  Register(L, p + "state", kState);
-  Register(L, p + "matrix", kMatrix);
-  Register(L, p + "text", kText);
+  RegisterScriptModule(L, (p + "window").c_str(), kWindow);
+  RegisterScriptModule(L, (p + "gpu_program").c_str(), kProgram);
+  RegisterScriptModule(L, (p + "mesh").c_str(), kMesh);
+  RegisterScriptModule(L, (p + "texture").c_str(), kTexture);
+  RegisterScriptModule(L, (p + "state").c_str(), kState);
+  RegisterScriptModule(L, (p + "matrix").c_str(), kMatrix);
+  RegisterScriptModule(L, (p + "text").c_str(), kText);
 }

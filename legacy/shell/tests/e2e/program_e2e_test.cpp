@@ -20,19 +20,9 @@
 
 namespace {
 
-std::string BesideTests(const char *name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of("\\/") + 1) + name;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using test_support::BesideTests;
+using test_support::Exists;
+using test_support::ReadFile;
 
 class ProgramRun {
 public:
