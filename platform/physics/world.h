@@ -54,6 +54,9 @@ class World : public LiveObject {
   std::size_t FluidCount() const { return fluids_.size(); }
   std::size_t JointCount() const { return joints_.size(); }
   std::uint64_t StepCount() const { return steps_; }
+  // The colliders as the steppers take them (for objects stepped by their
+  // owner beside the world).
+  const std::vector<Collider *> &Colliders() const { return colliderView_; }
 
   // One step of dt seconds (nothing for dt <= 0).
   void Simulate(float dt);
