@@ -10,6 +10,7 @@
 #include "hud_text.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "nyx5_demo_gl4.h"
 #include "option_flags.h"
 #include "run_clock.h"
 #include "run_options.h"
@@ -31,7 +32,8 @@ cNyx5Demo *CreateDemo(DemoClass demoClass) {
   switch (demoClass) {
     case DemoClass::OpenGL2: return new cNyx5Demo_OpenGL_2();
     case DemoClass::OpenGL3: return new cNyx5Demo_OpenGL_3();
-    // The Zelbench and Direct3D demos join here with their own issues.
+    case DemoClass::OpenGL4: return new cNyx5Demo_OpenGL_4();
+    // The Direct3D demos join here with their own issues.
     default: return nullptr;
   }
 }
