@@ -167,8 +167,12 @@ DWORD WINAPI DemoRenderThread(LPVOID run) {
   // Benchmark end. Every result and the done flag are in place before the
   // window is asked to close: the close handler reads them once this thread
   // has ended, and must see a completed benchmark.
-  g_runResults.score = demo->apiCode == kApiOpenGL4 ? g_runResults.score
-                                                    : static_cast<int>(clock.frames);
+  if (demo->apiCode == kApiOpenGL4) {
+    demo->logZelbenchResults();
+    g_runResults.score = static_cast<int>(demo->computeZelScore());
+  } else {
+    g_runResults.score = static_cast<int>(clock.frames);
+  }
   // A benchmark shorter than its first full second has no FPS sample: its
   // figures are 0 rather than the start values (minimum 10000).
   const bool sampled = clock.fps.firstSampleTaken;

@@ -107,7 +107,7 @@ bool BindEmdata() {
 bool StartRunWithoutGui(int testId) {
   switch (ClassifyTestId(testId)) {
     case TestIdKind::kBurnIn:
-      if (testId == 2003 || testId == 2102)
+      if (testId == 2003 || testId == 2102 || testId == 2205 || testId == 2206)
         return StartBurnIn();  // says why itself when it fails
       ShowErrorBox("Test %d: the burn-in and benchmark demos are not part of this build.", testId);
       return false;
