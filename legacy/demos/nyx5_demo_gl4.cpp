@@ -16,6 +16,7 @@
 #include "graphics_card_name.h"
 #include "light.h"
 #include "message_boxes.h"
+#include "music_player.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
 #include "render_target.h"
@@ -77,6 +78,19 @@ cNyx5Demo_OpenGL_4::cNyx5Demo_OpenGL_4()
       asteroidPositions(kMaxAsteroids, vec4{0.0f, 0.0f, 0.0f, 1.0f}),
       asteroidOrientations(kMaxAsteroids, vec4{0.0f, 0.0f, 0.0f, 1.0f}),
       asteroidScales(kMaxAsteroids, vec4{0.0f, 0.0f, 0.0f, 1.0f}),
+      physxSdk(nullptr),
+      clothScene(nullptr),
+      clothGround(nullptr),
+      fluidScene(nullptr),
+      fluidGround(nullptr),
+      physxOnGpu(0),
+      flag1(nullptr),
+      flag2(nullptr),
+      fluid(nullptr),
+      clothThread(nullptr),
+      fluidThread(nullptr),
+      clothThreadRun(0),
+      fluidThreadRun(0),
       hudPreset{},
       hudSubTest{},
       hudGpu{},
@@ -107,9 +121,9 @@ bool cNyx5Demo_OpenGL_4::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", "OpenGL 4");
   if (!cNyx5Demo::init(window, width, height)) return failInit("OpenGL initialization failed!");
   HWND target = window;
-  if (!renderWindow->create(0, &target, width, height, kApiOpenGL4, g_options.aa_mode,
-                            g_options.gl3_core_profile != 0, g_runParams.fullscreen != 0,
-                            LoadFlag(g_options.render_post_fx) != 0))
+  if (!renderWindow->create(0, &target, width, height, kApiOpenGL4, g_runOptions.aa_mode,
+                            g_runOptions.gl3_core_profile != 0, g_runParams.fullscreen != 0,
+                            LoadFlag(g_runOptions.render_post_fx) != 0))
     return failInit("OpenGL 4 window creation failed!");
   int major = 1, minor = 0;
   NYX5_RenderWindow::getOpenGLVersion(major, minor);
@@ -119,7 +133,7 @@ bool cNyx5Demo_OpenGL_4::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "OpenGL %d.%d", major, minor);
   WriteLog(&g_appLog, "OpenGL 4 (%d.%d) context with %s profile init ok.", major, minor,
            renderWindow->isCoreProfileOpenGL() ? "core" : "compatibility");
-  msaaEnabled = ZelbenchMsaaEnabled(g_options.aa_mode);
+  msaaEnabled = ZelbenchMsaaEnabled(g_runOptions.aa_mode);
   g_systemInfo.msaaSamples = NYX5_RenderWindow::getNumSamples();
   renderWindow->setSwapInterval(false);
 
@@ -138,7 +152,7 @@ bool cNyx5Demo_OpenGL_4::init(HWND window, int width, int height) {
 
   // 3. The panel (a core context has no fixed-function state it could draw
   // with).
-  if (!g_options.gl3_core_profile) buildTweakBar(width, height);
+  if (!g_runOptions.gl3_core_profile) buildTweakBar(width, height);
 
   // 4. The overlay matrix: the unit square onto the whole viewport.
   std::memset(&hudMatrix, 0, sizeof hudMatrix);
@@ -187,9 +201,39 @@ bool cNyx5Demo_OpenGL_4::init(HWND window, int width, int height) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   SetFocus(window);
 
-  // 14. Music: no Ogg stream player is part of this build, so the run stays
-  // silent (musicPlayer stays null), as when the file is missing.
+  // 14. Music; a run without it stays silent.
+  if (g_runOptions.enable_zelbench_music) startMusic();
   return true;
+}
+
+namespace {
+void AudioToAppLog(const char *line) { WriteLog(&g_appLog, "%s", line); }
+}  // namespace
+
+void cNyx5Demo_OpenGL_4::startMusic() {
+  SetAudioLog(AudioToAppLog);
+  if (!InitOpenAL()) return;
+  OggStreamPlayer *player = new OggStreamPlayer();
+  char path[1200];
+  std::snprintf(path, sizeof path, "%sAudio/zik.ogg", g_app.programDir);
+  if (!player->open(path)) {
+    delete player;
+    ShutdownOpenAL();
+    return;
+  }
+  player->setVolume(255);
+  musicPlayer = player;
+}
+
+void cNyx5Demo_OpenGL_4::stopMusic() {
+  OggStreamPlayer *player = static_cast<OggStreamPlayer *>(musicPlayer);
+  musicPlayer = nullptr;
+  if (player) {
+    player->close();
+    delete player;
+  }
+  // Harmless when OpenAL never started.
+  ShutdownOpenAL();
 }
 
 void cNyx5Demo_OpenGL_4::closeInitBox() {
@@ -203,7 +247,7 @@ bool cNyx5Demo_OpenGL_4::enterFullscreenOrCentre(HWND window) {
   DEVMODEA mode;
   std::memset(&mode, 0, sizeof mode);
   mode.dmSize = sizeof mode;
-  if (g_options.fullscreen) {
+  if (g_runOptions.fullscreen) {
     bool ok = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) != 0;
     if (ok) {
       mode.dmPelsWidth = static_cast<DWORD>(g_runParams.width);
@@ -247,6 +291,7 @@ void cNyx5Demo_OpenGL_4::terminate() {
   }
   releaseSceneResources();
   shutdownTweakBar();
+  stopMusic();
   cNyx5Demo::terminate();
 }
 
@@ -256,7 +301,7 @@ void cNyx5Demo_OpenGL_4::clearFrame() { ClearFrameOpenGL(*this); }
 
 void cNyx5Demo_OpenGL_4::swapBuffers() {
   if (!renderWindow) return;
-  if (g_options.log_gl_errors) LogGLErrors();
+  if (g_runOptions.log_gl_errors) LogGLErrors();
   renderWindow->swapBuffers();
 }
 
@@ -293,9 +338,9 @@ void cNyx5Demo_OpenGL_4::enterSubTest(int kind) {
     groundMesh->drawParams[2] = levels;
     groundMesh->drawParams[3] = levels;
   }
-  // The option byte itself: the choice shows in the panel and outlives the
-  // run.
-  StoreFlag(g_options.render_post_fx, look.postFx ? 1 : 0);
+  // The run's option byte: the choice shows in the panel; the user's own
+  // setting (g_options, the settings file) stays as it was.
+  StoreFlag(g_runOptions.render_post_fx, look.postFx ? 1 : 0);
   StoreFlag(drawCubeField, look.drawCubeField ? 1 : 0);
   StoreFlag(drawPhysXParticles, look.drawPhysXParticles ? 1 : 0);
   StoreFlag(drawFurryObject, look.drawFurryObject ? 1 : 0);
@@ -335,7 +380,10 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   const bool benchmark = IsBenchmark();
   const bool measuring = benchmark && g_runResults.warmupDone;
 
-  // Music: no player in this build.
+  // The music's buffers; a stream that ran dry starts again.
+  if (OggStreamPlayer *player = static_cast<OggStreamPlayer *>(musicPlayer)) {
+    if (player->update() && !player->isPlaying()) player->play();
+  }
 
   // The sequencer. The index is computed here and published once, always
   // in range, so a simulation thread never counts into a record past the
@@ -356,7 +404,7 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   if (!renderWindow || !renderWindow->isCreated()) return;
   if (!(benchmark && !g_runResults.warmupDone)) sceneTime += frameDt;
   renderWindow->makeCurrent(true);
-  const bool postFx = LoadFlag(g_options.render_post_fx) != 0;
+  const bool postFx = LoadFlag(g_runOptions.render_post_fx) != 0;
   if (postFx && sceneTarget) {
     if (sceneTarget->isMultisample())
       sceneTarget->bindMultisample();
@@ -372,7 +420,7 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
     msaaSamples = NYX5_RenderWindow::getNumSamples();
   }
   glViewport(0, 0, clientWidth, clientHeight);
-  const bool wireframe = LoadFlag(g_options.wireframe) != 0;
+  const bool wireframe = LoadFlag(g_runOptions.wireframe) != 0;
   if (wireframe)
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
   else
@@ -385,7 +433,7 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   applyCamera(sceneKind(), sceneTime);
 
   // Physics before drawing.
-  if (LoadFlag(g_options.physx_own_threads)) {
+  if (LoadFlag(g_runOptions.physx_own_threads)) {
     startClothThread();
     startFluidThread();
   } else {
@@ -400,14 +448,14 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   }
   drawPostProcessing();
-  if (g_options.display_dm && shadowMapTarget) drawDepthMap();
+  if (g_runOptions.display_dm && shadowMapTarget) drawDepthMap();
 
   sampleTemperatures(dt);
 
   drawProgressBar(frameDt);
   drawGpuLogos();
-  if (msaaEnabled && !LoadFlag(g_options.render_post_fx)) glDisable(GL_MULTISAMPLE);
-  if (g_app.gpuInfo) {
+  if (msaaEnabled && !LoadFlag(g_runOptions.render_post_fx)) glDisable(GL_MULTISAMPLE);
+  if (gpuCount > 0) {
     drawLoadMeter();
     drawLoadMeterLabels();
     drawThermometer();
@@ -417,20 +465,20 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   drawGpuList();
   drawTemperatureGraphs();
 
-  const bool core = g_options.gl3_core_profile != 0;
-  if (LoadFlag(g_options.visual_indicators) && !core &&
-      (benchmark || g_options.render_general_indicators)) {
+  const bool core = g_runOptions.gl3_core_profile != 0;
+  if (LoadFlag(g_runOptions.visual_indicators) && !core &&
+      (benchmark || g_runOptions.render_general_indicators)) {
     g_nyx5GLEntryPoints.UseProgram(0);
     drawTextHud();
   }
-  if (!benchmark && LoadFlag(g_options.visual_indicators) && g_options.display_tweak_bar && !core)
+  if (!benchmark && LoadFlag(g_runOptions.visual_indicators) && g_runOptions.display_tweak_bar && !core)
     drawTweakBar();
-  if (g_options.enable_vt_osd_fix) glViewport(0, 0, clientWidth, clientHeight);
+  if (g_runOptions.enable_vt_osd_fix) glViewport(0, 0, clientWidth, clientHeight);
 
   frameReady();
   swapBuffers();
 
-  if (!LoadFlag(g_options.physx_own_threads)) {
+  if (!LoadFlag(g_runOptions.physx_own_threads)) {
     finishClothInline();
     finishFluidInline();
   }
@@ -456,7 +504,7 @@ void cNyx5Demo_OpenGL_4::drawTextHud() {
   }));
   y += 20;
 
-  if (benchmark && g_options.api3d == kApiOpenGL4) {
+  if (benchmark && g_runOptions.api3d == kApiOpenGL4) {
     const ZelbenchSubTest &record = subTests[currentSubTest.load()];
     // Tenths of a percent and the record decide the text.
     const float share = record.durationSeconds > 0.0f

@@ -21,6 +21,7 @@
 
 #include "mesh.h"
 #include "nyx5_demo.h"
+#include "zelbench_physx.h"
 
 class cLight;
 
@@ -70,8 +71,43 @@ public:
   void releaseSceneResources();
 
   // --------------------------------------------------------------- physics
+  // The whole set-up: SDK, cloth scene with its ground and two flags (left
+  // out when the scene cannot be made), fluid scene with its ground and the
+  // fluid. False on a failure, after its log line.
   bool createPhysXObjects();
+  // Flags, fluid, ground actors, scenes and the SDK, in that order; the
+  // simulation threads must have ended.
   void releasePhysXObjects();
+  bool startPhysX(int major, int minor, int bugfix);
+  bool stopPhysX();
+  NxScene *createPhysXScene();
+  ZelbenchFlag *addFlag(NxScene *scene, float x, float y, float z, float width, float height);
+  bool createClothFlag(NxScene *scene, ZelbenchFlag *flag, const vec4 &centre, float width,
+                       float height, int resolution);
+  NxActor *createBoxActor(NxScene *scene, const vec4 &position, const vec4 &size, float density,
+                          bool kinematic);
+  ZelbenchFluid *createFluid(NxScene *scene, int maxParticles, float particleLifetime,
+                             int emitterRate);
+  bool createFluidEmitters(ZelbenchFluid *fluid, float angle1, float angle2);
+  // One fixed step of dt seconds (begin), then its results (end); nothing
+  // for a null scene.
+  void beginPhysXStep(NxScene *scene, float stepSeconds);
+  void endPhysXStep(NxScene *scene);
+  void applyRandomWind();
+  bool copyClothVertices(ZelbenchFlag *flag, bool withIndices);
+  bool copyFluidParticles(ZelbenchFluid *fluid);
+  // Copy and emitter motion by sceneTime.
+  void syncFluid();
+  void releaseFlag(NxScene *clothScene, ZelbenchFlag *&flag);
+  void releaseFluid(NxScene *fluidScene, ZelbenchFluid *&fluid);
+  void releaseScene(NxScene *&scene);
+  // One step counted into the current record and the run's totals (the
+  // simulation threads and the inline steps).
+  void countClothStep();
+  void countFluidStep();
+  // The simulation threads' loops (the thread routines call these).
+  void runClothThread();
+  void runFluidThread();
   void startClothThread();
   void startFluidThread();
   void stopSimulationThreads();
@@ -139,12 +175,31 @@ public:
 
   cMeshDrawSettings drawSettings;
 
+  NxPhysicsSDK *physxSdk;
+  NxScene *clothScene;
+  NxActor *clothGround;
+  NxScene *fluidScene;
+  NxActor *fluidGround;
+  unsigned char physxOnGpu;
+  ZelbenchFlag *flag1;
+  ZelbenchFlag *flag2;
+  ZelbenchFluid *fluid;
+  // Simulation threads: handle (null until started) and run flag.
+  HANDLE clothThread;
+  HANDLE fluidThread;
+  std::atomic<unsigned char> clothThreadRun;
+  std::atomic<unsigned char> fluidThreadRun;
+
 private:
   bool failInit(const char *message);
   void applyCamera(int kind, float t);
   void drawTextHud();
   bool enterFullscreenOrCentre(HWND window);
   void closeInitBox();
+  // The background music ("Audio/zik.ogg" beside the program) at full
+  // volume; musicPlayer stays null when OpenAL or the file is missing.
+  void startMusic();
+  void stopMusic();
 
   // HUD lines, formatted only when what they show changed.
   struct HudLine {

@@ -136,28 +136,6 @@ void cNyx5Demo_OpenGL_4::releaseSceneResources() {
   }
 }
 
-// -------------------------------------------------------------- physics
-
-bool cNyx5Demo_OpenGL_4::createPhysXObjects() { return true; }
-
-void cNyx5Demo_OpenGL_4::releasePhysXObjects() {}
-
-void cNyx5Demo_OpenGL_4::startClothThread() {}
-
-void cNyx5Demo_OpenGL_4::startFluidThread() {}
-
-void cNyx5Demo_OpenGL_4::stopSimulationThreads() {}
-
-void cNyx5Demo_OpenGL_4::stepClothInline(float) {}
-
-void cNyx5Demo_OpenGL_4::stepFluidInline(float) {}
-
-void cNyx5Demo_OpenGL_4::finishClothInline() {}
-
-void cNyx5Demo_OpenGL_4::finishFluidInline() {}
-
-int cNyx5Demo_OpenGL_4::fluidParticleCount() const { return 0; }
-
 // ------------------------------------------------------------ rendering
 
 void cNyx5Demo_OpenGL_4::drawScenePasses() {}

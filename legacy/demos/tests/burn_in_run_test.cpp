@@ -583,10 +583,12 @@ TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
   ExpectNothingLeft();
   EXPECT_EQ(1, g_runResults.benchmarkCompleted);
   EXPECT_EQ("Zelbench GL4 CPU PhysX", g_app.testName);
-  EXPECT_EQ(kApiOpenGL4, g_options.api3d);
-  EXPECT_STREQ("Off", g_options.aa_mode);
-  EXPECT_EQ(0, g_options.enable_gpu_physx);
-  EXPECT_EQ(0, g_options.physx_own_threads);
+  // The run's own options carry the row's changes; the user's stay.
+  EXPECT_EQ(kApiOpenGL4, g_runOptions.api3d);
+  EXPECT_STREQ("Off", g_runOptions.aa_mode);
+  EXPECT_EQ(0, g_runOptions.enable_gpu_physx);
+  EXPECT_EQ(0, g_runOptions.physx_own_threads);
+  EXPECT_EQ(1, g_options.physx_own_threads);
   EXPECT_EQ(3000, g_runParams.maxTimeMs) << "the sum of the shortened records";
   // Without physics every partial score but the PhysX one comes from frames.
   const ZelbenchResults &r = g_zelbenchResults;

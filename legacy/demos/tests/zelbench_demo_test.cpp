@@ -3,6 +3,7 @@
 // sequencer through every sub-test, GL errors checked after every frame,
 // a read-back of each sub-test for a person to look at, and terminate.
 #include "app_state.h"
+#include "nx_standin.h"
 #include "demo_render_thread.h"
 #include "nyx5_demo_gl4.h"
 #include "render_window.h"
@@ -16,6 +17,8 @@
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,7 @@ protected:
     g_zelbenchPreset = kZelbenchPresetStress;
     g_app.gpuInfo = nullptr;
     g_app.gpuCount = 0;
+    g_runOptions = g_options;  // as StartBurnIn takes them
     window = MakeWindow(kWidth, kHeight);
     ASSERT_NE(nullptr, window);
   }
@@ -110,6 +114,7 @@ protected:
     if (window) DestroyWindow(window);
     Pump();
     ResetSettingsToDefaults(g_options);
+    g_runOptions = g_options;
   }
   // One frame of dt seconds as the render thread calls it.
   void Frame(float dt) {
@@ -162,7 +167,7 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
     EXPECT_EQ(expected[i], demo->subTests[i].frames) << i;
     EXPECT_FLOAT_EQ(20.0f * i, demo->subTests[i].startTime) << i;
   }
-  EXPECT_EQ(1, g_options.render_post_fx) << "the combined test leaves post-processing on";
+  EXPECT_EQ(1, g_runOptions.render_post_fx) << "the combined test leaves post-processing on";
   EXPECT_EQ(1, demo->drawCubeField);
 
   ASSERT_EQ(5u, g_shots.size());
@@ -221,6 +226,153 @@ TEST_F(ZelbenchDemo, CompetitionPresetAtHeight720) {
   EXPECT_STREQ("Vexa Emberon Competition Dec 2011 preset", g_runParams.presetName);
   EXPECT_EQ(50, g_runParams.clothResolution);
   EXPECT_EQ(3000, g_runParams.fluidEmitterRate);
+}
+
+
+// Lines of the program log written since `from` (the log is shared by the
+// cases of this program).
+std::string LogSince(size_t from) {
+  std::ifstream in("emberon_log.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  return from < all.size() ? all.substr(from) : std::string();
+}
+
+size_t LogSize() { return LogSince(0).size(); }
+
+int Count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct PhysicsCase {
+  int hardwareUnits;
+  int enableGpu;
+  bool gpuPath;
+  const char *line;
+};
+
+class ZelbenchPhysics : public ZelbenchDemo, public ::testing::WithParamInterface<PhysicsCase> {
+protected:
+  void TearDown() override {
+    ZelbenchDemo::TearDown();
+    physics::ResetNxStandIn();
+  }
+};
+
+// The code path by option and hardware: the log line, the choice in
+// AppState, the scenes' type and the cloth's hardware bit.
+TEST_P(ZelbenchPhysics, CodePathByOptionAndHardware) {
+  const PhysicsCase &c = GetParam();
+  physics::NxStandInSettings settings;
+  settings.hardwareUnits = c.hardwareUnits;
+  physics::SetNxStandIn(settings);
+  g_runOptions.enable_gpu_physx = static_cast<OptionFlag>(c.enableGpu);
+  g_runParams.runMode = kRunModeStability;
+  g_zelbenchPreset = kZelbenchPresetP;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, 720));
+  const std::string log = LogSince(before);
+  EXPECT_NE(std::string::npos, log.find(c.line)) << log;
+  EXPECT_NE(std::string::npos, log.find("NVIDIA PhysX engine version 2.8.4 successfully started."));
+  EXPECT_NE(std::string::npos, log.find("NVIDIA PhysX startup ok."));
+  EXPECT_EQ(c.gpuPath ? 1 : 0, g_app.physxOnGpu);
+  ASSERT_NE(nullptr, demo->clothScene);
+  ASSERT_NE(nullptr, demo->fluidScene);
+  const NxSimulationType type = c.gpuPath ? NX_SIMULATION_HW : NX_SIMULATION_SW;
+  EXPECT_EQ(type, demo->clothScene->getSimType());
+  EXPECT_EQ(type, demo->fluidScene->getSimType());
+  EXPECT_EQ(0x4Cu, demo->clothScene->getFlags()) << "SDK threads (the option's default)";
+  ASSERT_NE(nullptr, demo->flag1);
+  ASSERT_NE(nullptr, demo->flag2);
+  EXPECT_EQ(c.gpuPath, (demo->flag1->cloth->getFlags() & NX_CLF_HARDWARE) != 0);
+  EXPECT_EQ(c.gpuPath, (demo->fluid->fluid->getFlags() & NX_FF_HARDWARE) != 0);
+  // Resolution 50 at height 720: a 51 x 51 plane, receive buffers of 7803.
+  EXPECT_EQ(7803u, demo->flag1->clothMesh->vertexCount);
+  EXPECT_EQ(7803u, demo->flag1->meshData.maxVertices);
+  demo->terminate();
+  EXPECT_NE(std::string::npos, LogSince(before).find("NVIDIA PhysX shutdown ok."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ZelbenchPhysics,
+    ::testing::Values(
+        PhysicsCase{0, 0, false, "NVIDIA PhysX engine - PhysX CPU codepath selected."},
+        PhysicsCase{2, 0, false, "NVIDIA PhysX engine - PhysX CPU codepath selected."},
+        PhysicsCase{0, 1, false,
+                    "NVIDIA PhysX: PhysX hardware not detected. PhysX CPU codepath will be used."},
+        PhysicsCase{2, 1, true, "NVIDIA PhysX engine - # of GPUs/PPUs detected: 2."}),
+    [](const ::testing::TestParamInfo<PhysicsCase> &info) {
+      return "Units" + std::to_string(info.param.hardwareUnits) + "Gpu" +
+             std::to_string(info.param.enableGpu);
+    });
+
+// Inline, each frame that shows a part steps it once: the PhysX and the
+// combined sub-tests count one step per frame plus the step of the frame
+// that switched to them (which counts for no frame record); the others none.
+TEST_F(ZelbenchDemo, InlineStepsFollowTheFramesOfTheSubTestsThatShowPhysics) {
+  g_runOptions.physx_own_threads = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  for (int i = 0; i < 100 && !demo->finished.load(); ++i) Frame(5.0f);
+  ASSERT_TRUE(demo->finished.load());
+  const ZelbenchSubTest *t = demo->subTests;
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(0, t[i].clothSimulations) << i;
+    EXPECT_EQ(0, t[i].fluidSimulations) << i;
+  }
+  for (int i : {2, 4}) {
+    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
+    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
+  }
+  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
+  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
+}
+
+// With the program's own threads, both start at the first frame of the
+// PhysX sub-test, once, and count their steps into it; terminate ends them
+// before anything is released.
+TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  while (demo->currentSubTest.load() < kZelbenchPhysX) {
+    EXPECT_EQ(nullptr, demo->clothThread) << "not before the PhysX sub-test";
+    Frame(5.0f);
+  }
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+  const HANDLE cloth = demo->clothThread, fluid = demo->fluidThread;
+  for (int i = 0; i < 3; ++i) {
+    Frame(0.5f);
+    Sleep(50);
+  }
+  EXPECT_EQ(cloth, demo->clothThread);
+  EXPECT_EQ(fluid, demo->fluidThread);
+  EXPECT_GT(demo->subTests[kZelbenchPhysX].clothSimulations, 0);
+  EXPECT_GT(demo->subTests[kZelbenchPhysX].fluidSimulations, 0);
+  demo->terminate();
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  const std::string log = LogSince(before);
+  EXPECT_EQ(1, Count(log, "PhysX simulation thread - Start ok."));
+  EXPECT_EQ(1, Count(log, "PhysX simulation thread - Exit ok."));
+  EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Start ok."));
+  EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
+  EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
+      << "the threads end before the SDK goes";
 }
 
 }  // namespace
