@@ -8,6 +8,7 @@
 #include "message_boxes.h"
 #include "nyx5_demo.h"
 #include "option_flags.h"
+#include "physx_probe.h"
 #include "run_options.h"
 #include "tweakbar.h"
 
@@ -200,7 +201,9 @@ bool StartBurnIn() {
   }
 
   g_runChoice = SelectDemo(g_runOptions.test3d, g_runOptions.api3d);
-  ApplyDemoOptionChange(g_runChoice.optionChange, g_runOptions);
+  ApplyDemoOptionChange(g_runChoice.optionChange, g_runOptions,
+                        g_runChoice.optionChange == DemoOptionChange::ZelbenchGpuPhysx &&
+                            IsGpuPhysxAvailable());
 
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, DemoRenderThread, &g_runChoice, 0, &id);

@@ -11,6 +11,7 @@
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
 #include "nyx5_demo_d3d.h"
+#include "nyx5_demo_gl4.h"
 #include "option_flags.h"
 #include "render_window.h"
 #include "run_clock.h"
@@ -33,10 +34,10 @@ cNyx5Demo *CreateDemo(DemoClass demoClass) {
   switch (demoClass) {
     case DemoClass::OpenGL2: return new cNyx5Demo_OpenGL_2();
     case DemoClass::OpenGL3: return new cNyx5Demo_OpenGL_3();
+    case DemoClass::OpenGL4: return new cNyx5Demo_OpenGL_4();
     case DemoClass::D3D9: return new cNyx5Demo_D3D9();
     case DemoClass::D3D10: return new cNyx5Demo_D3D10();
     case DemoClass::D3D11: return new cNyx5Demo_D3D11();
-    // The Zelbench demo joins here with its own issue.
     default: return nullptr;
   }
 }
@@ -181,8 +182,12 @@ DWORD WINAPI DemoRenderThread(LPVOID run) {
   // Benchmark end. Every result and the done flag are in place before the
   // window is asked to close: the close handler reads them once this thread
   // has ended, and must see a completed benchmark.
-  g_runResults.score = demo->apiCode == kApiOpenGL4 ? g_runResults.score
-                                                    : static_cast<int>(clock.frames);
+  if (demo->apiCode == kApiOpenGL4) {
+    demo->logZelbenchResults();
+    g_runResults.score = static_cast<int>(demo->computeZelScore());
+  } else {
+    g_runResults.score = static_cast<int>(clock.frames);
+  }
   // A benchmark shorter than its first full second has no FPS sample: its
   // figures are 0 rather than the start values (minimum 10000).
   const bool sampled = clock.fps.firstSampleTaken;

@@ -39,7 +39,8 @@ DemoChoice SelectDemo(int testId, int api) {
   return DemoChoice{DemoClass::None, "", DemoOptionChange::None};
 }
 
-void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options) {
+void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options,
+                           bool gpuPhysxPresent) {
   switch (change) {
     case DemoOptionChange::FurryVexa:
       options.furry_object = kFurryVexa;
@@ -47,9 +48,8 @@ void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options) {
     case DemoOptionChange::ZelbenchGpuPhysx:
     case DemoOptionChange::ZelbenchCpuPhysx:
       options.api3d = kApiOpenGL4;
-      // The GPU variant takes its flag from the PhysX hardware probe, which
-      // comes with the Zelbench demo; until then both run on the CPU.
-      options.enable_gpu_physx = 0;
+      options.enable_gpu_physx =
+          change == DemoOptionChange::ZelbenchGpuPhysx && gpuPhysxPresent ? 1 : 0;
       options.physx_sdk_threads = 1;
       options.physx_own_threads = 0;
       std::snprintf(options.aa_mode, sizeof options.aa_mode, "%s", "Off");

@@ -34,8 +34,11 @@ struct DemoChoice {
 // after a failed init). An unknown API code with test id 0 runs OpenGL 2.
 DemoChoice SelectDemo(int testId, int api);
 
-// Makes a row's option change in a run's options (g_runOptions).
-void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options);
+// Makes a row's option change in a run's options (g_runOptions). The GPU
+// physics row turns GPU physics on only when `gpuPhysxPresent` (the
+// hardware probe's answer, asked only for that row).
+void ApplyDemoOptionChange(DemoOptionChange change, StartupOptions &options,
+                           bool gpuPhysxPresent);
 
 // The fur parameters of one run, written into AppState by the demo's init.
 struct FurParameters {

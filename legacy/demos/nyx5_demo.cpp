@@ -26,22 +26,10 @@
 #include "run_options.h"
 #include "temperature_log.h"
 #include "texture.h"
+#include "zelbench_results.h"
+#include "zelbench_score.h"
 
 namespace {
-
-struct SubTestDefault {
-  const char *name;
-  float duration;
-  int kind;
-};
-
-const SubTestDefault kSubTests[5] = {
-    {"GRAPHICS TEST 1 (fur rendering)", 20.0f, 0},
-    {"GRAPHICS TEST 2 (tessellation)", 20.0f, 1},
-    {"PHYSX TEST (particles + clothes)", 20.0f, 2},
-    {"GRAPHICS TEST 3 (geometry instancing)", 20.0f, 3},
-    {"COMBINED TEST", 50.0f, 4},
-};
 
 template <typename T>
 void DeleteAndNull(T *&p) {
@@ -150,15 +138,7 @@ cNyx5Demo::cNyx5Demo(int api)
       framesReady(0),
       presentFailed(false) {
   std::memset(keyState, 0, sizeof keyState);
-  for (int i = 0; i < 5; ++i) {
-    ZelbenchSubTest &t = subTests[i];
-    std::memset(&t, 0, sizeof t);
-    std::snprintf(t.name, sizeof t.name, "%s", kSubTests[i].name);
-    t.enabled = 1;
-    t.durationSeconds = kSubTests[i].duration;
-    t.minFps = 10000;
-    t.kind = kSubTests[i].kind;
-  }
+  ResetZelbenchSubTests(subTests);
   std::memset(&projection, 0, sizeof projection);
   std::memset(&view, 0, sizeof view);
   std::memset(&model, 0, sizeof model);
@@ -573,4 +553,20 @@ bool cNyx5Demo::releaseTemperatureHistory() {
   gpuCount = 0;
   gpuRecords.clear();
   return true;
+}
+
+// ---------------------------------------------------------------- Zelbench
+
+void cNyx5Demo::logZelbenchResults() {
+  for (const std::string &line :
+       ZelbenchSubTestLogLines(subTests, totalClothSimulations, totalFluidSimulations))
+    WriteLog(&g_appLog, "%s", line.c_str());
+}
+
+float cNyx5Demo::computeZelScore() {
+  std::vector<std::string> lines;
+  const float score = ComputeZelScoreOf(subTests, IsZelbenchCompetitionPreset(g_zelbenchPreset),
+                                        g_zelbenchResults, &lines);
+  for (const std::string &line : lines) WriteLog(&g_appLog, "%s", line.c_str());
+  return score;
 }

@@ -20,6 +20,7 @@
 #include "matrix.h"
 #include "temperature_graph.h"
 #include "vec4.h"
+#include "zelbench_sequencer.h"
 
 class NYX5_RenderWindow;
 class cGpuShader;
@@ -29,21 +30,6 @@ class cFont;
 class cPolyline;
 class cRenderTarget;
 class TemperatureXmlStream;
-
-// One Zelbench sub-test; five live in every demo (only Zelbench uses them).
-struct ZelbenchSubTest {
-  char name[128];
-  unsigned char enabled;
-  float durationSeconds;
-  float startTime;
-  int frames;
-  int clothSimulations;
-  int fluidSimulations;
-  int minFps;
-  int maxFps;
-  int avgFps;
-  int kind;  // 0 fur, 1 tessellation, 2 PhysX, 3 instancing, 4 combined
-};
 
 // Lowest and highest temperature a GPU's graph has shown.
 struct TemperatureRange {
@@ -119,6 +105,12 @@ public:
   // presents; it counts the frame (from 1) and hands it to the observer.
   void frameReady();
 
+  // The Zelbench sub-test log lines, then the ZelScore with its partial
+  // scores (into g_zelbenchResults) and their log lines; called once each,
+  // in this order, by the render thread when an API 4 benchmark ends.
+  void logZelbenchResults();
+  float computeZelScore();
+
   bool isFurryObjectVisible() const { return furryObjectVisible.load(std::memory_order_relaxed) != 0; }
   bool isHelpVisible() const { return helpVisible.load(std::memory_order_relaxed) != 0; }
 
@@ -134,8 +126,11 @@ public:
   unsigned char postFxActive;
   unsigned char useFurParameterSets;
   unsigned char keyState[256];
-  ZelbenchSubTest subTests[5];
-  int currentSubTest;
+  ZelbenchSubTest subTests[kZelbenchSubTestCount];
+  // The render thread's sequencer publishes the index once per switch, and
+  // only in range (0..4); the simulation threads read it to count their
+  // steps into the current record.
+  std::atomic<int> currentSubTest;
   std::atomic<unsigned char> finished;
   int totalClothSimulations;
   int totalFluidSimulations;

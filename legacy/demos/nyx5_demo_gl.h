@@ -172,6 +172,21 @@ bool ReleaseFurLayersOpenGL();
 // Releases and deletes a program; nulls the pointer.
 void DeleteProgram(cGpuShader *&program);
 
+// The overlay pass of a compatibility context (OpenGL 2 and the Zelbench
+// demo): begin pushes every attribute, switches depth test, texturing of
+// units 0 and 1, lighting and blending off, pushes both matrices and sets
+// an orthographic projection centred on the window moved to z = -1; end
+// pops them and switches the depth test on.
+void Begin2DCompatOpenGL(cNyx5Demo &demo, int width, int height, float zNear, float zFar);
+void End2DCompatOpenGL();
+// The graph polyline's first `count` points in green; one line with a
+// stipple pattern (0xFFFF solid); the graph caption in font 0.
+void DrawLineStripOpenGL(cNyx5Demo &demo, int count);
+void DrawLineOpenGL(cNyx5Demo &demo, bool coreProfile, const vec4 &p0, const vec4 &c0,
+                    const vec4 &p1, const vec4 &c1, float width, int stippleFactor,
+                    unsigned short stipplePattern);
+void DrawGraphTextOpenGL(cNyx5Demo &demo, int x, int y, const char *text);
+
 // The HUD matrix: maps the unit quad (0..1) onto the whole viewport.
 Mat44 FurHudMatrix();
 

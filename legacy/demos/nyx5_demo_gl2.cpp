@@ -90,30 +90,10 @@ void cNyx5Demo_OpenGL_2::setInitialState() {
 // ---------------------------------------------------------- small operations
 
 void cNyx5Demo_OpenGL_2::begin2D(int width, int height, float zNear, float zFar) {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDisable(GL_DEPTH_TEST);
-  BindTextureUnit(1, 0, false);
-  BindTextureUnit(0, 0, false);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  g_nyx5GLEntryPoints.UseProgram(0);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  const float w = static_cast<float>(width) * 0.5f, h = static_cast<float>(height) * 0.5f;
-  renderWindow->setOrthoOpenGL(-w, w, -h, h, zNear, zFar);
-  glTranslatef(0.0f, 0.0f, -1.0f);
+  Begin2DCompatOpenGL(*this, width, height, zNear, zFar);
 }
 
-void cNyx5Demo_OpenGL_2::end2D() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  glEnable(GL_DEPTH_TEST);
-}
+void cNyx5Demo_OpenGL_2::end2D() { End2DCompatOpenGL(); }
 
 // ------------------------------------------------------------------ frame
 

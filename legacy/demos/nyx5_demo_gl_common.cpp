@@ -123,6 +123,52 @@ void CreateFurFonts(cNyx5Demo &demo) {
   }
 }
 
+void Begin2DCompatOpenGL(cNyx5Demo &demo, int width, int height, float zNear, float zFar) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_DEPTH_TEST);
+  BindTextureUnit(1, 0, false);
+  BindTextureUnit(0, 0, false);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  g_nyx5GLEntryPoints.UseProgram(0);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  const float w = static_cast<float>(width) * 0.5f, h = static_cast<float>(height) * 0.5f;
+  demo.renderWindow->setOrthoOpenGL(-w, w, -h, h, zNear, zFar);
+  glTranslatef(0.0f, 0.0f, -1.0f);
+}
+
+void End2DCompatOpenGL() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
+  glEnable(GL_DEPTH_TEST);
+}
+
+void DrawLineStripOpenGL(cNyx5Demo &demo, int count) {
+  if (!demo.graphPolyline) return;
+  demo.graphPolyline->setColor(0.0f, 1.0f, 0.2f, 1.0f);
+  demo.graphPolyline->drawOpenGL(0, count);
+}
+
+void DrawLineOpenGL(cNyx5Demo &demo, bool coreProfile, const vec4 &p0, const vec4 &c0,
+                    const vec4 &p1, const vec4 &c1, float width, int stippleFactor,
+                    unsigned short stipplePattern) {
+  // A core context has no stipple switch: the render window's line applies
+  // the pattern itself there.
+  if (!coreProfile && stipplePattern != 0xFFFF) glEnable(GL_LINE_STIPPLE);
+  demo.renderWindow->drawLineOpenGL(&p0, &c0, &p1, &c1, width, stippleFactor, stipplePattern);
+  if (!coreProfile) glDisable(GL_LINE_STIPPLE);
+}
+
+void DrawGraphTextOpenGL(cNyx5Demo &demo, int x, int y, const char *text) {
+  if (demo.fonts[0]) demo.fonts[0]->drawTextOpenGL(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+}
+
 void BindTextureUnit(int unit, GLuint texture, bool coreProfile) {
   g_nyx5GLEntryPoints.ActiveTexture(GL_TEXTURE0 + unit);
   if (!coreProfile) {
@@ -347,23 +393,15 @@ bool cNyx5Demo_OpenGL::uploadFurLayers() { return UploadFurLayersOpenGL(); }
 
 bool cNyx5Demo_OpenGL::releaseFurLayers() { return ReleaseFurLayersOpenGL(); }
 
-void cNyx5Demo_OpenGL::drawLineStrip(int count) {
-  if (!graphPolyline) return;
-  graphPolyline->setColor(0.0f, 1.0f, 0.2f, 1.0f);
-  graphPolyline->drawOpenGL(0, count);
-}
+void cNyx5Demo_OpenGL::drawLineStrip(int count) { DrawLineStripOpenGL(*this, count); }
 
 void cNyx5Demo_OpenGL::drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, const vec4 &c1,
                                 float width, int stippleFactor, unsigned short stipplePattern) {
-  // A core context has no stipple switch: the render window's line applies
-  // the pattern itself there.
-  if (!coreProfile && stipplePattern != 0xFFFF) glEnable(GL_LINE_STIPPLE);
-  renderWindow->drawLineOpenGL(&p0, &c0, &p1, &c1, width, stippleFactor, stipplePattern);
-  if (!coreProfile) glDisable(GL_LINE_STIPPLE);
+  DrawLineOpenGL(*this, coreProfile, p0, c0, p1, c1, width, stippleFactor, stipplePattern);
 }
 
 void cNyx5Demo_OpenGL::drawGraphText(int x, int y, const char *text) {
-  if (fonts[0]) fonts[0]->drawTextOpenGL(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+  DrawGraphTextOpenGL(*this, x, y, text);
 }
 
 void cNyx5Demo_OpenGL::placeFurryObject() {

@@ -107,10 +107,7 @@ bool BindEmdata() {
 bool StartRunWithoutGui(int testId) {
   switch (ClassifyTestId(testId)) {
     case TestIdKind::kBurnIn:
-      if (testId != 2205 && testId != 2206)
-        return StartBurnIn();  // says why itself when it fails
-      ShowErrorBox("Test %d: the burn-in and benchmark demos are not part of this build.", testId);
-      return false;
+      return StartBurnIn();  // says why itself when it fails
     case TestIdKind::kTest3D:
       ShowErrorBox("Test %d: the 3D tests are not part of this build.", testId);
       return false;

@@ -271,3 +271,25 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
                          });
 
 }  // namespace
+
+// The Zelbench benchmark without the GUI, on the CPU path (test id 2206),
+// ended by Escape during its warm-up: no result, exit code 0.
+TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
+  Program program("zelbench_2206");
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240 "
+                            "/log_score"));
+  HWND window = WaitForBurnInWindow(60000);
+  ASSERT_NE(nullptr, window);
+  // Init shows the window when it is done.
+  for (int i = 0; i < 600 && !IsWindowVisible(window); ++i) Sleep(100);
+  Sleep(2000);
+  SaveWindowPng(window, "zelbench_2206_program.png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find("OpenGL 4 (")) << log;
+  EXPECT_NE(std::string::npos, log.find("context with compatibility profile init ok.")) << log;
+  EXPECT_NE(std::string::npos, log.find("demo finished - exit ok.")) << log;
+  EXPECT_EQ(std::string::npos, log.find("ZelScore")) << "no score without a finished benchmark";
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "Escape leaves no score row";
+}

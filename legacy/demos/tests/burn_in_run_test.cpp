@@ -12,6 +12,8 @@
 #include "nyx5_demo_gl.h"
 #include "readback.h"
 #include "render_window.h"
+#include "nyx5_demo_gl4.h"
+#include "zelbench_results.h"
 #include "run_options.h"
 #include "texture.h"
 
@@ -574,6 +576,54 @@ TEST_F(BurnInRun, CustomMapsAreReloadedBetweenFrames) {
   EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), range))
       << "one line: only the width is out of range";
   EXPECT_EQ(0, g_runOptions.fur_custom_bkg_map_reload);
+}
+
+
+// The Zelbench demo with sub-tests of a fraction of a second, so that a
+// whole benchmark fits in a test.
+class ShortZelbench : public cNyx5Demo_OpenGL_4 {
+public:
+  ShortZelbench() {
+    for (ZelbenchSubTest &t : subTests) t.durationSeconds = t.kind == 4 ? 1.0f : 0.5f;
+  }
+};
+
+cNyx5Demo *MakeShortZelbench(DemoClass) { return new ShortZelbench(); }
+
+TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
+  g_options.test3d = 2206;
+  g_options.enable_zelbench_music = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runParams.width = 200;
+  g_runParams.height = 150;
+  g_runResults.score = 777777;  // an earlier run's score must not survive
+  g_zelbenchResults = ZelbenchResults{};
+  SetDemoFactoryForTesting(MakeShortZelbench);
+  ASSERT_TRUE(StartBurnIn());
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  EXPECT_EQ(0, code);
+  ExpectNothingLeft();
+  EXPECT_EQ(1, g_runResults.benchmarkCompleted);
+  EXPECT_EQ("Zelbench GL4 CPU PhysX", g_app.testName);
+  // The run's own options carry the row's changes; the user's stay.
+  EXPECT_EQ(kApiOpenGL4, g_runOptions.api3d);
+  EXPECT_STREQ("Off", g_runOptions.aa_mode);
+  EXPECT_EQ(0, g_runOptions.enable_gpu_physx);
+  EXPECT_EQ(0, g_runOptions.physx_own_threads);
+  EXPECT_EQ(1, g_options.physx_own_threads);
+  EXPECT_EQ(3000, g_runParams.maxTimeMs) << "the sum of the shortened records";
+  // Without physics every partial score but the PhysX one comes from frames.
+  const ZelbenchResults &r = g_zelbenchResults;
+  EXPECT_GT(r.graphicsScore, 0.0f);
+  EXPECT_GT(r.combinedScore, 0.0f);
+  float inverse = 0.6f / r.graphicsScore + 0.25f / r.combinedScore;
+  if (r.physxScore > 0.0f) inverse += 0.15f / r.physxScore;
+  EXPECT_EQ(static_cast<int>(1.0f / inverse), g_runResults.score);
+  const std::string log = ReadText("emberon_log.txt");
+  EXPECT_NE(std::string::npos, log.find("GRAPHICS TEST 1 (fur rendering) - ")) << log;
+  EXPECT_NE(std::string::npos, log.find("PhysX total simulations: ")) << log;
+  EXPECT_NE(std::string::npos, log.find("ZelScore: ")) << log;
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "demo_table.h"
+#include "nx_standin.h"
+#include "physx_probe.h"
+#include "run_options.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -117,6 +121,58 @@ TEST(DemoTable, SceneByKindAndRunMode) {
   EXPECT_STREQ("VEXA", FurMeshKey(1));
   EXPECT_STREQ("HD6970", FurMeshKey(5));
   EXPECT_EQ(nullptr, FurMeshKey(2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoTable, ZelbenchRowsChangeTheRunOptions) {
+  struct Case {
+    DemoOptionChange change;
+    bool probe;
+    int gpuPhysx;
+    const char *note;
+  } cases[] = {
+      {DemoOptionChange::ZelbenchGpuPhysx, true, 1, "2205 with physics hardware"},
+      {DemoOptionChange::ZelbenchGpuPhysx, false, 0, "2205 without: the CPU path"},
+      {DemoOptionChange::ZelbenchCpuPhysx, true, 0, "2206 ignores the probe"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.note);
+    StartupOptions o;
+    o.enable_gpu_physx = 1;
+    o.physx_own_threads = 1;
+    o.physx_sdk_threads = 0;
+    std::snprintf(o.aa_mode, sizeof o.aa_mode, "%s", "MSAA 4X");
+    ApplyDemoOptionChange(c.change, o, c.probe);
+    EXPECT_EQ(kApiOpenGL4, o.api3d);
+    EXPECT_EQ(c.gpuPhysx, o.enable_gpu_physx);
+    EXPECT_EQ(1, o.physx_sdk_threads);
+    EXPECT_EQ(0, o.physx_own_threads);
+    EXPECT_STREQ("Off", o.aa_mode);
+  }
+  StartupOptions o;
+  o.furry_object = kFurryTorus;
+  ApplyDemoOptionChange(DemoOptionChange::FurryVexa, o, true);
+  EXPECT_EQ(kFurryVexa, o.furry_object);
+  EXPECT_EQ(0, o.enable_gpu_physx) << "the fur rows leave physics alone";
+}
+
+TEST(PhysxProbe, FollowsThePhysicsHardware) {
+  struct Case {
+    int units;
+    bool failSdk;
+    bool present;
+  } cases[] = {{0, false, false}, {1, false, true}, {4, false, true}, {2, true, false}};
+  for (const Case &c : cases) {
+    physics::NxStandInSettings settings;
+    settings.hardwareUnits = c.units;
+    settings.failSdkCreation = c.failSdk;
+    physics::SetNxStandIn(settings);
+    EXPECT_EQ(c.present, IsGpuPhysxAvailable()) << c.units << " units, sdk fails " << c.failSdk;
+  }
+  physics::ResetNxStandIn();
 }
 
 }  // namespace

@@ -210,7 +210,6 @@ TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {
     const char *arguments, *text;
   } cases[] = {
       {"/display_gui=1", "The launcher is not part of this build"},
-      {"/display_gui=0 /test3d=2205", "Test 2205: the burn-in and benchmark demos are not part of this build."},
       {"/display_gui=0 /test3d=2201", "Test 2201: the 3D tests are not part of this build."},
       {"/display_gui=0 /test3d=2001", "Test id 2001 starts no run: nothing to do."},
   };

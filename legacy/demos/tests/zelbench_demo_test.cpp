@@ -1,0 +1,378 @@
+// The Zelbench demo driven directly on this thread in a 320x240 window:
+// init in a benchmark run, long synthetic frame times that walk the
+// sequencer through every sub-test, GL errors checked after every frame,
+// a read-back of each sub-test for a person to look at, and terminate.
+#include "app_state.h"
+#include "nx_standin.h"
+#include "demo_render_thread.h"
+#include "nyx5_demo_gl4.h"
+#include "render_window.h"
+#include "run_options.h"
+#include "zelbench_results.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A window whose client area is exactly width x height.
+HWND MakeWindow(int width, int height) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc = {};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ZelbenchTestWindow";
+    registered = RegisterClassA(&wc) != 0;
+  }
+  RECT r{0, 0, width, height};
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  AdjustWindowRect(&r, style, FALSE);
+  return CreateWindowExA(0, "ZelbenchTestWindow", "Zelbench test", style, 0, 0, r.right - r.left,
+                         r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// Back buffer of the frame the observer sees, and the sub-test it showed.
+struct Shot {
+  int index;
+  std::vector<uint8_t> pixels;
+};
+std::vector<Shot> g_shots;
+int g_lastShotIndex = -1;
+
+void CaptureFirstFrameOfEachSubTest(cNyx5Demo &demo, uint32_t) {
+  const int index = demo.currentSubTest.load();
+  if (index == g_lastShotIndex) return;
+  g_lastShotIndex = index;
+  Shot shot{index, std::vector<uint8_t>(static_cast<size_t>(demo.clientWidth) * demo.clientHeight * 4)};
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, demo.clientWidth, demo.clientHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+               shot.pixels.data());
+  g_shots.push_back(std::move(shot));
+}
+
+// Bright pixels in the HUD's text rows (10 pixels from the left, 60 to
+// 180 from the top).
+int HudPixels(const std::vector<uint8_t> &image, int w, int h) {
+  int bright = 0;
+  for (int y = 55; y < 180 && y < h; ++y)
+    for (int x = 8; x < 300 && x < w; ++x) {
+      const uint8_t *p = image.data() + 4 * ((h - 1 - y) * w + x);
+      if (p[0] + p[1] + p[2] > 450) ++bright;
+    }
+  return bright;
+}
+
+class ZelbenchDemo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingsToDefaults(g_options);
+    g_options.display_gui = 0;
+    g_options.display_tweak_bar = 0;
+    g_options.enable_zelbench_music = 0;
+    g_options.physx_own_threads = 0;
+    g_runParams = RunParameters{};
+    g_runParams.width = kWidth;
+    g_runParams.height = kHeight;
+    g_runParams.clientWidth = kWidth;
+    g_runParams.clientHeight = kHeight;
+    g_runParams.fullscreen = 0;
+    g_runResults = RunResults{};
+    g_zelbenchPreset = kZelbenchPresetStress;
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
+    g_runOptions = g_options;  // as StartBurnIn takes them
+    window = MakeWindow(kWidth, kHeight);
+    ASSERT_NE(nullptr, window);
+  }
+  void TearDown() override {
+    SetDemoFrameObserverForTesting(nullptr);
+    if (demo) {
+      demo->terminate();
+      delete demo;
+    }
+    if (window) DestroyWindow(window);
+    Pump();
+    ResetSettingsToDefaults(g_options);
+    g_runOptions = g_options;
+  }
+  // One frame of dt seconds as the render thread calls it.
+  void Frame(float dt) {
+    demo->dt = dt;
+    demo->frame(dt);
+    Pump();
+  }
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 240;
+  HWND window = nullptr;
+  cNyx5Demo_OpenGL_4 *demo = nullptr;
+};
+
+TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;  // the sequencer runs from the first frame
+  g_shots.clear();
+  g_lastShotIndex = -1;
+  SetDemoFrameObserverForTesting(CaptureFirstFrameOfEachSubTest);
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  EXPECT_EQ(130000, g_runParams.maxTimeMs);
+  EXPECT_STREQ("Zelbench demo mode", g_runParams.presetName);
+  EXPECT_EQ(40000, g_runParams.asteroidCount);
+  EXPECT_EQ(0, demo->currentSubTest.load());
+  EXPECT_EQ(1, demo->drawFurryObject);
+  EXPECT_EQ(0, demo->drawCubeField);
+  EXPECT_EQ(GL_NO_ERROR, glGetError()) << "after init";
+
+  // 5 s frames: the first record counts the frames at 0, 5, 10 and 15 s;
+  // each later one loses its switching frame.
+  std::vector<int> order;
+  int frames = 0;
+  while (!demo->finished.load() && frames < 100) {
+    Frame(5.0f);
+    ++frames;
+    const GLenum error = glGetError();
+    EXPECT_EQ(GL_NO_ERROR, error) << "frame " << frames << " in sub-test "
+                                  << demo->currentSubTest.load();
+    const int index = demo->currentSubTest.load();
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, 5);
+    if (!demo->finished.load() && (order.empty() || order.back() != index)) order.push_back(index);
+  }
+  ASSERT_TRUE(demo->finished.load());
+  EXPECT_EQ(0, demo->currentSubTest.load());
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), order);
+  const int expected[] = {4, 3, 3, 3, 9};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(expected[i], demo->subTests[i].frames) << i;
+    EXPECT_FLOAT_EQ(20.0f * i, demo->subTests[i].startTime) << i;
+  }
+  EXPECT_EQ(1, g_runOptions.render_post_fx) << "the combined test leaves post-processing on";
+  EXPECT_EQ(1, demo->drawCubeField);
+
+  ASSERT_EQ(5u, g_shots.size());
+  for (const Shot &shot : g_shots) {
+    SCOPED_TRACE(shot.index);
+    stbi_flip_vertically_on_write(1);
+    const std::string file = "zelbench_subtest" + std::to_string(shot.index) + ".png";
+    stbi_write_png(file.c_str(), kWidth, kHeight, 4, shot.pixels.data(), kWidth * 4);
+    EXPECT_GT(HudPixels(shot.pixels, kWidth, kHeight), 100) << "no HUD text in " << file;
+  }
+
+  demo->terminate();
+  EXPECT_EQ(nullptr, demo->renderWindow);
+  demo->terminate();  // a second terminate does nothing
+}
+
+TEST_F(ZelbenchDemo, StressRunCirclesAtRadius150AndNeverFinishes) {
+  g_runParams.runMode = kRunModeStability;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  for (int i = 0; i < 4; ++i) {
+    Frame(0.5f);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+  }
+  EXPECT_EQ(0, demo->finished.load());
+  EXPECT_EQ(0, demo->subTests[0].frames) << "no sequencer in a stress run";
+  EXPECT_FLOAT_EQ(2.0f, demo->sceneTime);
+  const float radius = std::sqrt(demo->cameraPosition.x * demo->cameraPosition.x +
+                                 demo->cameraPosition.z * demo->cameraPosition.z);
+  EXPECT_NEAR(150.0f, radius, 1e-3);
+  EXPECT_EQ(0, demo->msaaSamples) << "aa_mode Off";
+}
+
+TEST_F(ZelbenchDemo, WarmUpHoldsTheSceneClockAndTheSequencer) {
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 0;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  Frame(1.0f);
+  Frame(1.0f);
+  EXPECT_EQ(0.0f, demo->sceneTime);
+  EXPECT_EQ(0, demo->subTests[0].frames);
+  g_runResults.warmupDone = 1;
+  Frame(1.0f);
+  Frame(1.0f);
+  EXPECT_EQ(2, demo->subTests[0].frames);
+  EXPECT_FLOAT_EQ(2.0f, demo->sceneTime);
+}
+
+TEST_F(ZelbenchDemo, CompetitionPresetAtHeight720) {
+  g_runParams.runMode = kRunModeBenchmark;
+  g_zelbenchPreset = kZelbenchPresetP;
+  demo = new cNyx5Demo_OpenGL_4();
+  // The preset goes by the height given to init, not the window's.
+  ASSERT_TRUE(demo->init(window, kWidth, 720));
+  EXPECT_STREQ("Vexa Emberon Competition Dec 2011 preset", g_runParams.presetName);
+  EXPECT_EQ(50, g_runParams.clothResolution);
+  EXPECT_EQ(3000, g_runParams.fluidEmitterRate);
+}
+
+
+// Lines of the program log written since `from` (the log is shared by the
+// cases of this program).
+std::string LogSince(size_t from) {
+  std::ifstream in("emberon_log.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  return from < all.size() ? all.substr(from) : std::string();
+}
+
+size_t LogSize() { return LogSince(0).size(); }
+
+int Count(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct PhysicsCase {
+  int hardwareUnits;
+  int enableGpu;
+  bool gpuPath;
+  const char *line;
+};
+
+class ZelbenchPhysics : public ZelbenchDemo, public ::testing::WithParamInterface<PhysicsCase> {
+protected:
+  void TearDown() override {
+    ZelbenchDemo::TearDown();
+    physics::ResetNxStandIn();
+  }
+};
+
+// The code path by option and hardware: the log line, the choice in
+// AppState, the scenes' type and the cloth's hardware bit.
+TEST_P(ZelbenchPhysics, CodePathByOptionAndHardware) {
+  const PhysicsCase &c = GetParam();
+  physics::NxStandInSettings settings;
+  settings.hardwareUnits = c.hardwareUnits;
+  physics::SetNxStandIn(settings);
+  g_runOptions.enable_gpu_physx = static_cast<OptionFlag>(c.enableGpu);
+  g_runParams.runMode = kRunModeStability;
+  g_zelbenchPreset = kZelbenchPresetP;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, 720));
+  const std::string log = LogSince(before);
+  EXPECT_NE(std::string::npos, log.find(c.line)) << log;
+  EXPECT_NE(std::string::npos, log.find("NVIDIA PhysX engine version 2.8.4 successfully started."));
+  EXPECT_NE(std::string::npos, log.find("NVIDIA PhysX startup ok."));
+  EXPECT_EQ(c.gpuPath ? 1 : 0, g_app.physxOnGpu);
+  ASSERT_NE(nullptr, demo->clothScene);
+  ASSERT_NE(nullptr, demo->fluidScene);
+  const NxSimulationType type = c.gpuPath ? NX_SIMULATION_HW : NX_SIMULATION_SW;
+  EXPECT_EQ(type, demo->clothScene->getSimType());
+  EXPECT_EQ(type, demo->fluidScene->getSimType());
+  EXPECT_EQ(0x4Cu, demo->clothScene->getFlags()) << "SDK threads (the option's default)";
+  ASSERT_NE(nullptr, demo->flag1);
+  ASSERT_NE(nullptr, demo->flag2);
+  EXPECT_EQ(c.gpuPath, (demo->flag1->cloth->getFlags() & NX_CLF_HARDWARE) != 0);
+  EXPECT_EQ(c.gpuPath, (demo->fluid->fluid->getFlags() & NX_FF_HARDWARE) != 0);
+  // Resolution 50 at height 720: a 51 x 51 plane, receive buffers of 7803.
+  EXPECT_EQ(7803u, demo->flag1->clothMesh->vertexCount);
+  EXPECT_EQ(7803u, demo->flag1->meshData.maxVertices);
+  demo->terminate();
+  EXPECT_NE(std::string::npos, LogSince(before).find("NVIDIA PhysX shutdown ok."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ZelbenchPhysics,
+    ::testing::Values(
+        PhysicsCase{0, 0, false, "NVIDIA PhysX engine - PhysX CPU codepath selected."},
+        PhysicsCase{2, 0, false, "NVIDIA PhysX engine - PhysX CPU codepath selected."},
+        PhysicsCase{0, 1, false,
+                    "NVIDIA PhysX: PhysX hardware not detected. PhysX CPU codepath will be used."},
+        PhysicsCase{2, 1, true, "NVIDIA PhysX engine - # of GPUs/PPUs detected: 2."}),
+    [](const ::testing::TestParamInfo<PhysicsCase> &info) {
+      return "Units" + std::to_string(info.param.hardwareUnits) + "Gpu" +
+             std::to_string(info.param.enableGpu);
+    });
+
+// Inline, each frame that shows a part steps it once: the PhysX and the
+// combined sub-tests count one step per frame plus the step of the frame
+// that switched to them (which counts for no frame record); the others none.
+TEST_F(ZelbenchDemo, InlineStepsFollowTheFramesOfTheSubTestsThatShowPhysics) {
+  g_runOptions.physx_own_threads = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  for (int i = 0; i < 100 && !demo->finished.load(); ++i) Frame(5.0f);
+  ASSERT_TRUE(demo->finished.load());
+  const ZelbenchSubTest *t = demo->subTests;
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(0, t[i].clothSimulations) << i;
+    EXPECT_EQ(0, t[i].fluidSimulations) << i;
+  }
+  for (int i : {2, 4}) {
+    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
+    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
+  }
+  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
+  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
+}
+
+// With the program's own threads, both start at the first frame of the
+// PhysX sub-test, once, and count their steps into it; terminate ends them
+// before anything is released.
+TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  while (demo->currentSubTest.load() < kZelbenchPhysX) {
+    EXPECT_EQ(nullptr, demo->clothThread) << "not before the PhysX sub-test";
+    Frame(5.0f);
+  }
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+  const HANDLE cloth = demo->clothThread, fluid = demo->fluidThread;
+  for (int i = 0; i < 3; ++i) {
+    Frame(0.5f);
+    Sleep(50);
+  }
+  EXPECT_EQ(cloth, demo->clothThread);
+  EXPECT_EQ(fluid, demo->fluidThread);
+  EXPECT_GT(demo->subTests[kZelbenchPhysX].clothSimulations, 0);
+  EXPECT_GT(demo->subTests[kZelbenchPhysX].fluidSimulations, 0);
+  demo->terminate();
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  const std::string log = LogSince(before);
+  EXPECT_EQ(1, Count(log, "PhysX simulation thread - Start ok."));
+  EXPECT_EQ(1, Count(log, "PhysX simulation thread - Exit ok."));
+  EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Start ok."));
+  EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
+  EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
+      << "the threads end before the SDK goes";
+}
+
+}  // namespace
