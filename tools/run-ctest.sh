@@ -17,22 +17,21 @@ rm -f "$report/first.xml" "$report/second.xml" "$report/summary.txt"
 
 ctest "$@" --output-junit "$report/first.xml"
 first=$?
-second=0
 if [ "$first" != 0 ] && [ -s "$report/first.xml" ]; then
-  failed=$(python3 "$(dirname "$0")/junit-report.py" failed "$report/first.xml")
-  if [ -n "$failed" ]; then
+  # One name a line: parameterised cases' names hold blanks ("X/1  # GetParam() = 1").
+  mapfile -t failed < <(python3 "$(dirname "$0")/junit-report.py" failed "$report/first.xml")
+  if [ ${#failed[@]} -gt 0 ]; then
     echo "[ctest] running the failed cases once more:"
-    printf '  %s\n' $failed
+    printf '  %s\n' "${failed[@]}"
     # Names are matched whole; ctest reads -R as a regular expression.
-    regex=$(printf '%s\n' $failed | sed 's/[][\\.^$*+?(){}|]/\\&/g; s/^/^/; s/$/$/' | paste -sd'|')
+    regex=$(printf '%s\n' "${failed[@]}" | sed 's/[][\\.^$*+?(){}|]/\\&/g; s/^/^/; s/$/$/' | paste -sd'|')
     ctest "$@" -R "$regex" --output-junit "$report/second.xml"
-    second=$?
-  else
-    second=$first
   fi
-elif [ "$first" != 0 ]; then
-  second=$first
 fi
 python3 "$(dirname "$0")/junit-report.py" summary "$report/first.xml" "$report/second.xml" \
   | tee "$report/summary.txt"
-[ "$second" = 0 ]
+# The run passes when the first run passed, or when every case that failed
+# passed on its second try (a case that was not run again counts as failed).
+[ "$first" = 0 ] && exit 0
+[ -s "$report/first.xml" ] || exit 1
+tail -n 1 "$report/summary.txt" | grep -q ' failed=0 '

@@ -38,4 +38,5 @@ for arch in i686 x86_64; do
 done
 echo "[test] done in $(( $(date +%s) - start )) s; $retried case(s) passed only on their second try"
 echo "$passed passed, $failed failed"
+[ "$failed" = 0 ] || status=1
 exit $status

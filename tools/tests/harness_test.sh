@@ -24,6 +24,8 @@ enable_testing()
 add_test(NAME steady COMMAND true)
 # Fails on its first run only: the marker file it leaves makes the next pass.
 add_test(NAME flaky COMMAND sh -c "if [ -e '$work/marker' ]; then exit 0; fi; echo first-try-output-line; touch '$work/marker'; exit 1")
+# A parameterised case's name holds blanks, as GoogleTest's discovery writes it.
+add_test(NAME "Set/Flaky.Case/1  # GetParam() = 1" COMMAND sh -c "if [ -e '$work/marker2' ]; then exit 0; fi; touch '$work/marker2'; exit 1")
 if(WITH_BROKEN)
   add_test(NAME broken COMMAND sh -c "echo always broken; exit 3")
 endif()
@@ -39,14 +41,16 @@ listed_under() {  # listed_under HEADING NAME: NAME is the first entry below HEA
 }
 check "the listing names the flaky case" listed_under 'passed only on their second try' flaky
 check "the broken case is listed as failed twice" listed_under 'failed twice' broken
-check "the counts" grep -qx 'passed=2 failed=1 retried=1 skipped=0' "$work/report/summary.txt"
+check "a name with blanks is run again and listed" \
+  grep -q '^  Set/Flaky.Case/1  # GetParam() = 1 -- first failure' "$work/report/summary.txt"
+check "the counts" grep -qx 'passed=3 failed=1 retried=2 skipped=0' "$work/report/summary.txt"
 
-rm -f "$work/marker"
+rm -f "$work/marker" "$work/marker2"
 cmake -S "$work/proj" -B "$work/build" -DWITH_BROKEN=OFF >/dev/null || exit 1
 "$tools/run-ctest.sh" "$work/report" --test-dir "$work/build" >"$work/run2.txt" 2>&1
 rc=$?
 check "a case passing on its retry passes the run" test "$rc" = 0
-check "and is still counted as retried" grep -qx 'passed=2 failed=0 retried=1 skipped=0' "$work/report/summary.txt"
+check "and is still counted as retried" grep -qx 'passed=3 failed=0 retried=2 skipped=0' "$work/report/summary.txt"
 
 # --- 2. wine-run ended by a timeout -------------------------------------------
 if [ "${HARNESS_SKIP_WINE:-0}" = 1 ]; then
