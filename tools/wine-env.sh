@@ -69,3 +69,17 @@ vexa_ensure_prefix() {
     fi
   ) 9>"$WINEPREFIX.lock"
 }
+
+# Ends every Windows process (a Wine loader) still bound to this prefix. After
+# a clean session `wineserver -k` has ended them all; when the wineserver
+# itself died, its processes are orphans that nothing else would ever end.
+vexa_kill_prefix_leftovers() {
+  local dir exe
+  for dir in /proc/[0-9]*; do
+    exe=$(readlink "$dir/exe" 2>/dev/null) || continue
+    case $exe in /usr/lib/wine/*|/usr/bin/wine*) ;; *) continue ;; esac
+    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      kill -KILL "${dir#/proc/}" 2>/dev/null
+    fi
+  done
+}
