@@ -89,7 +89,8 @@ SubmissionInputs CollectSubmissionInputs(std::vector<SubmitGpu> &gpus) {
   in.glRenderer = g_systemInfo.renderer;
   in.physxVersion = g_app.physxVersion;
   in.physxOnGpu = g_app.physxOnGpu != 0;
-  in.systemMemoryMb = static_cast<int>(ProcessGpuProbe().getSystemMemory() / 1024);
+  GpuProbeApi *probe = ProgramGpuProbe();
+  in.systemMemoryMb = probe ? static_cast<int>(probe->getSystemMemory() / 1024) : 0;
   in.cpuSpeedMhz = g_primaryGpu.cpuSpeedMhz;
   in.cpuName = g_systemInfo.cpuName;
   in.osName = g_systemInfo.osName;
