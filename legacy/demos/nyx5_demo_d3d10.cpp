@@ -8,6 +8,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "effect10.h"
@@ -16,8 +17,8 @@
 #include "fur_layers.h"
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -27,12 +28,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 
@@ -268,9 +263,9 @@ void cNyx5Demo_D3D10::terminate() {
     delete furShellProgram;
     furShellProgram = nullptr;
   }
-  ReleaseCom(meshLayout);
-  ReleaseCom(lineLayout);
-  ReleaseCom(lineVertexBuffer);
+  SafeRelease(meshLayout);
+  SafeRelease(lineLayout);
+  SafeRelease(lineVertexBuffer);
   cNyx5Demo::terminate();
   device = nullptr;
   renderTargetView = nullptr;

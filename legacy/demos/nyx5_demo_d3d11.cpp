@@ -9,6 +9,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "font.h"
@@ -16,8 +17,8 @@
 #include "fur_layers.h"
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -27,12 +28,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 D3DXMATRIX *AsD3DXOut(Mat44 &m) { return reinterpret_cast<D3DXMATRIX *>(m.m); }
@@ -313,18 +308,18 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
 }
 
 void cNyx5Demo_D3D11::terminate() {
-  ReleaseCom(generalBuffer);
-  ReleaseCom(furPassBuffer);
-  ReleaseCom(barBackgroundBuffer);
-  ReleaseCom(barFillBuffer);
-  ReleaseCom(lineVertexBuffer);
+  SafeRelease(generalBuffer);
+  SafeRelease(furPassBuffer);
+  SafeRelease(barBackgroundBuffer);
+  SafeRelease(barFillBuffer);
+  SafeRelease(lineVertexBuffer);
   for (cGpuShader **slot : {&radialBlurProgram, &texturedQuadProgram, &colorProgram, &furShellProgram, &liteProgram,
                             &baseMeshProgram, &phongProgram, &lineProgram})
     DeleteProgram11(*slot);
   for (cTexture *t : {backgroundTexture, vendorLogoTexture, productLogoTexture, direct3DLogoTexture})
     if (t) t->release();
-  ReleaseCom(samplerA);
-  ReleaseCom(samplerB);
+  SafeRelease(samplerA);
+  SafeRelease(samplerB);
   releaseFurLayers();
   if (furColorTexture) furColorTexture->release();
   cNyx5Demo::terminate();

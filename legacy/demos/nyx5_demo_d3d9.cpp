@@ -8,6 +8,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "effect9.h"
@@ -17,8 +18,8 @@
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
 #include "line9.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -29,12 +30,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 
@@ -322,10 +317,10 @@ void cNyx5Demo_D3D9::terminate() {
     delete screenQuad;
     screenQuad = nullptr;
   }
-  ReleaseCom(line);
-  ReleaseCom(renderToSurface);
-  ReleaseCom(renderSurface);
-  ReleaseCom(renderTexture);
+  SafeRelease(line);
+  SafeRelease(renderToSurface);
+  SafeRelease(renderSurface);
+  SafeRelease(renderTexture);
   cNyx5Demo::terminate();
   device = nullptr;
 }

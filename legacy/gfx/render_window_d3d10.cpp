@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "render_window.h"
 
@@ -29,14 +30,6 @@ const MsaaMode10 kMsaaModes10[] = {
     {"16XQ (Quality) CSAA", 8, 16},
     {"32XQ (Quality) CSAA", 8, 32},
 };
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 }  // namespace
 

@@ -7,18 +7,11 @@
 #include <cfloat>
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "render_window.h"
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 }  // namespace
 
