@@ -153,14 +153,12 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", "Direct3D 10");
   if (!cNyx5Demo::init(window, width, height)) {
     ShowErrorBox("D3D10 initialization failed!");
-    terminate();
     return false;
   }
   HWND target = window;
   if (!renderWindow->create(0, &target, width, height, 10, g_runOptions.aa_mode, false,
                             g_runParams.fullscreen != 0, g_runOptions.render_post_fx != 0)) {
     ShowErrorBox("Direct3D 10 window creation failed!");
-    terminate();
     return false;
   }
   WriteLog(&g_appLog, "Direct3D 10 context init ok.");
@@ -186,10 +184,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
   const char *text = FurEffectTextD3D10();
   if (!furShellProgram->createShaderFromMemoryEffectD3D10(text, static_cast<int>(std::strlen(text)))) {
     if (furShellProgram->getErrorLog()) ShowErrorBox("%s", furShellProgram->getErrorLog());
-    furShellProgram->releaseD3D10();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-    terminate();
     return false;
   }
   d3dx::Effect10 *effect = furShellProgram->effect10;
@@ -222,7 +216,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
     backgroundTexture->setDeviceD3D10(device);
     if (!backgroundTexture->createD3D10()) {
       ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -231,7 +224,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
     furColorTexture->setDeviceD3D10(device);
     if (!furColorTexture->createD3D10()) {
       ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -256,13 +248,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
 
 void cNyx5Demo_D3D10::terminate() {
   releaseFurLayers();
-  for (cTexture *t : {backgroundTexture, furColorTexture, vendorLogoTexture, productLogoTexture, direct3DLogoTexture})
-    if (t) t->release();
-  if (furShellProgram) {
-    furShellProgram->releaseD3D10();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-  }
   SafeRelease(meshLayout);
   SafeRelease(lineLayout);
   SafeRelease(lineVertexBuffer);
