@@ -16,6 +16,7 @@
 #include "font.h"
 #include "fur_layers.h"
 #include "gpu_records.h"
+#include "gpu_shader.h"
 #include "graphics_card_name.h"
 #include "mesh.h"
 #include "message_boxes.h"
@@ -30,12 +31,6 @@
 #include "zelbench_score.h"
 
 namespace {
-
-template <typename T>
-void DeleteAndNull(T *&p) {
-  delete p;
-  p = nullptr;
-}
 
 // Reads a whole file named by a UTF-8 path (the launcher stores custom map
 // paths as UTF-8; the narrow file calls would read them as ANSI).
@@ -74,14 +69,11 @@ DemoFrameObserver g_frameObserver = nullptr;
 
 void SetDemoFrameObserverForTesting(DemoFrameObserver observer) { g_frameObserver = observer; }
 
+void DeleteTexture(cTexture *&texture) { DeleteOwned(texture); }
+
 void cNyx5Demo::frameReady() {
   ++framesReady;
   if (g_frameObserver) g_frameObserver(*this, framesReady);
-}
-
-void DeleteTexture(cTexture *&texture) {
-  if (texture) texture->release();
-  DeleteAndNull(texture);
 }
 
 cNyx5Demo::cNyx5Demo(int api)
@@ -155,7 +147,7 @@ cNyx5Demo::~cNyx5Demo() {
   if (temperatureLog) {
     temperatureLog->writeEnd();
     temperatureLog->close();
-    DeleteAndNull(temperatureLog);
+    DeleteOwned(temperatureLog);
   }
   temperatureHistory.clear();
   temperatureRange.clear();
@@ -228,48 +220,63 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   clientWidth = width;
   clientHeight = height;
   renderWindow = new NYX5_RenderWindow();
-
-  g_runOptions.gpu_thermometer_x = 150;
   gpuCount = GpuRecordCount(g_app);
   gpuRecords.assign(static_cast<size_t>(gpuCount), GpuInfo());
-  if (apiCode == 4) g_runOptions.furry_object = kFurryVexa;
-
-  const bool benchmark = g_runParams.runMode == kRunModeBenchmark;
-  if (benchmark) {
-    // A benchmark always shows the logos and indicators, never logs
-    // temperatures and always runs in the compatibility profile.
-    g_runOptions.log_temperature = 0;
-    g_runOptions.gl3_core_profile = 0;
-    g_runOptions.render_vexa_logo = 1;
-    g_runOptions.render_e_logo = 1;
-    StoreFlag(g_runOptions.visual_indicators, 1);
-  }
-
+  applyRunOverrides();
   const int kind = g_runOptions.furry_object;
-  if (useFurParameterSets) {
-    FurParameters p = SelectFurParameters(apiCode, kind, g_runOptions.xtreme_burn_in != 0);
-    // The sets are freed at every run's end, so parameters change only while
-    // no set exists (the frees also remember the count each set was built
-    // with).
-    g_app.furShellCount = p.shellCount;
-    g_app.furLength = p.length;
-    g_app.furLayerCount = p.layerCount;
-    g_app.furLayerSize = p.layerSize;
-    g_app.furHairDots = p.hairDots;
-    if (p.setsBlur) {
-      g_app.radialBlurSamples = p.blurSamples;
-      g_app.radialBlurScale = p.blurScale;
-    }
-    if (p.genericLayers) {
-      if (!g_app.furLayersGeneric) BuildGenericFurLayers();
-      g_app.furLayersActive = g_app.furLayersGeneric;
-    } else {
-      if (!g_app.furLayersStandard) BuildFurLayers();
-      g_app.furLayersActive = g_app.furLayersStandard;
-    }
-  }
+  if (useFurParameterSets) selectFurParameters(kind);
+  const FurSceneSetup scene = SelectFurScene(apiCode, kind, g_runParams.runMode, width, height);
+  setUpCamera(scene);
+  quadMesh = new cMesh();
+  quadMesh->createQuad();
+  quadMesh2 = new cMesh();
+  quadMesh2->createQuad();
+  benchmarkProgress = 0.0f;
+  if (!loadSceneTextures() || !loadLogoTextures() || !createFurryMeshes(scene)) return false;
+  fonts[0] = new cFont();
+  fonts[1] = new cFont();
+  lastTemperatureSample = -3.0f;
+  temperatureClock = 0.0f;
+  return true;
+}
 
-  FurSceneSetup scene = SelectFurScene(apiCode, kind, g_runParams.runMode, width, height);
+void cNyx5Demo::applyRunOverrides() {
+  g_runOptions.gpu_thermometer_x = 150;
+  if (apiCode == 4) g_runOptions.furry_object = kFurryVexa;
+  if (g_runParams.runMode != kRunModeBenchmark) return;
+  // A benchmark always shows the logos and indicators, never logs
+  // temperatures and always runs in the compatibility profile.
+  g_runOptions.log_temperature = 0;
+  g_runOptions.gl3_core_profile = 0;
+  g_runOptions.render_vexa_logo = 1;
+  g_runOptions.render_e_logo = 1;
+  StoreFlag(g_runOptions.visual_indicators, 1);
+}
+
+void cNyx5Demo::selectFurParameters(int kind) {
+  FurParameters p = SelectFurParameters(apiCode, kind, g_runOptions.xtreme_burn_in != 0);
+  // The sets are freed at every run's end, so parameters change only while
+  // no set exists (the frees also remember the count each set was built
+  // with).
+  g_app.furShellCount = p.shellCount;
+  g_app.furLength = p.length;
+  g_app.furLayerCount = p.layerCount;
+  g_app.furLayerSize = p.layerSize;
+  g_app.furHairDots = p.hairDots;
+  if (p.setsBlur) {
+    g_app.radialBlurSamples = p.blurSamples;
+    g_app.radialBlurScale = p.blurScale;
+  }
+  if (p.genericLayers) {
+    if (!g_app.furLayersGeneric) BuildGenericFurLayers();
+    g_app.furLayersActive = g_app.furLayersGeneric;
+  } else {
+    if (!g_app.furLayersStandard) BuildFurLayers();
+    g_app.furLayersActive = g_app.furLayersStandard;
+  }
+}
+
+void cNyx5Demo::setUpCamera(const FurSceneSetup &scene) {
   projection.Mat44Perspective(scene.fovY, scene.aspect, 1.0f, 10000.0f, 1e-5f);
   cameraPosition = vec4{scene.camera[0], scene.camera[1], scene.camera[2], 1.0f};
   cameraTarget = vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -281,13 +288,9 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   model.m[0] = model.m[5] = model.m[10] = model.m[15] = 1.0f;
   view.Mat44Multiply(modelView, model);
   projection.Mat44Multiply(modelViewProjection, modelView);
+}
 
-  quadMesh = new cMesh();
-  quadMesh->createQuad();
-  quadMesh2 = new cMesh();
-  quadMesh2->createQuad();
-  benchmarkProgress = 0.0f;
-
+bool cNyx5Demo::loadSceneTextures() {
   if (apiCode != 4) {
     backgroundTexture = loadTextureWithFallbacks(g_runOptions.fur_custom_bkg_map, "Graphics/bg.jpg",
                                                  IDR_IMAGE_BACKGROUND, "background");
@@ -306,7 +309,10 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
     }
     StoreFlag(g_runOptions.fur_custom_diffuse_map_reload, 0);
   }
+  return true;
+}
 
+bool cNyx5Demo::loadLogoTextures() {
   const unsigned char *blob = nullptr;
   int blobSize = 0;
   vendorLogoTexture = new cTexture();
@@ -342,7 +348,10 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
       return false;
     }
   }
+  return true;
+}
 
+bool cNyx5Demo::createFurryMeshes(const FurSceneSetup &scene) {
   const float s = scene.meshScale;
   furryMesh = new cMesh();
   std::snprintf(furryMesh->name, sizeof furryMesh->name, "%s", "FurryMesh");
@@ -350,8 +359,8 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   std::snprintf(furryMesh2->name, sizeof furryMesh2->name, "%s", "FurryMesh2");
 
   // A benchmark always renders the vendor logo; the parameters, camera and
-  // scale above keep the kind that was set.
-  if (benchmark) g_runOptions.furry_object = kFurryVexa;
+  // scale chosen before keep the kind that was set.
+  if (g_runParams.runMode == kRunModeBenchmark) g_runOptions.furry_object = kFurryVexa;
   switch (scene.meshKind) {
     case kFurryVexa:
     case kFurryHd6970: {
@@ -384,11 +393,6 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   const vec4 color{0.0f, 0.36f, 0.67f, 1.0f};
   furryMesh->setColor(&color);
   furryMesh2->setColor(&color);
-
-  fonts[0] = new cFont();
-  fonts[1] = new cFont();
-  lastTemperatureSample = -3.0f;
-  temperatureClock = 0.0f;
   return true;
 }
 
@@ -405,19 +409,17 @@ void cNyx5Demo::deleteTextures() {
 void cNyx5Demo::terminate() {
   RestoreGaugeSettings(*this);
   if (!renderWindow) return;
-  DeleteAndNull(furryMesh);
-  DeleteAndNull(furryMesh2);
-  DeleteAndNull(quadMesh);
-  DeleteAndNull(quadMesh2);
+  for (cGpuShader **program :
+       {&furShellProgram, &texturedQuadProgram, &colorProgram, &baseMeshProgram, &radialBlurProgram})
+    DeleteOwned(*program);
+  DeleteOwned(renderTarget);
+  for (cMesh **mesh : {&furryMesh, &furryMesh2, &quadMesh, &quadMesh2}) DeleteOwned(*mesh);
   deleteTextures();
   releaseTemperatureHistory();
   FreeAllFurLayers();
-  for (cFont *&font : fonts) {
-    if (font) font->release();
-    DeleteAndNull(font);
-  }
+  for (cFont *&font : fonts) DeleteOwned(font);
   renderWindow->destroy();
-  DeleteAndNull(renderWindow);
+  DeleteOwned(renderWindow);
 }
 
 // ---------------------------------------------------------------- toggles
@@ -548,8 +550,7 @@ bool cNyx5Demo::releaseTemperatureHistory() {
   temperatureHistory.clear();
   temperatureHistory.shrink_to_fit();
   temperatureRange.clear();
-  if (graphPolyline) graphPolyline->release();
-  DeleteAndNull(graphPolyline);
+  DeleteOwned(graphPolyline);
   gpuCount = 0;
   gpuRecords.clear();
   return true;

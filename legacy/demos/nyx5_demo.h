@@ -30,6 +30,7 @@ class cFont;
 class cPolyline;
 class cRenderTarget;
 class TemperatureXmlStream;
+struct FurSceneSetup;
 
 // Lowest and highest temperature a GPU's graph has shown.
 struct TemperatureRange {
@@ -47,11 +48,14 @@ public:
   // The base part prepares what every demo shares (fur parameters, camera,
   // textures, meshes, fonts); the subclass creates its API on the render
   // window, compiles its programs and uploads. False stops the run: the
-  // reason has been shown (error box) and logged; the caller then calls
-  // terminate().
+  // reason has been shown (error box) and logged. init never cleans up
+  // after itself: its caller (the render thread) calls terminate() once,
+  // whatever init reached.
   virtual bool init(HWND window, int width, int height);
   // Releases everything init made; safe after a partial init and when
-  // called twice.
+  // called twice. A subclass releases its own API objects (those that need
+  // the device or context) and then calls this, which deletes every object
+  // the base owns and last the render window.
   virtual void terminate();
   // Clears to the API's clear colour and presents.
   virtual void clearFrame() = 0;
@@ -192,6 +196,17 @@ protected:
                                      int builtInImage, const char *what);
   // Deletes every texture slot and nulls it.
   void deleteTextures();
+
+private:
+  // The steps of init, in its order. applyRunOverrides changes the run's
+  // own options only (g_runOptions), never the user's.
+  void applyRunOverrides();
+  void selectFurParameters(int furryObject);
+  void setUpCamera(const FurSceneSetup &scene);
+  // The background and fur colour textures; false after the error box.
+  bool loadSceneTextures();
+  bool loadLogoTextures();
+  bool createFurryMeshes(const FurSceneSetup &scene);
 };
 
 // Test seam: called on the render thread by every frame right before it
@@ -199,6 +214,16 @@ protected:
 // or device is current). Set it only while no run is active.
 using DemoFrameObserver = void (*)(cNyx5Demo &demo, uint32_t frame);
 void SetDemoFrameObserverForTesting(DemoFrameObserver observer);
+
+// The demos' one way to free an object they own through a pointer field:
+// deletes it (the graphics classes' destructors release their API objects
+// and memory) and nulls the field, so a second call does nothing. The
+// type must be complete where this is called.
+template <class T>
+void DeleteOwned(T *&owned) {
+  delete owned;
+  owned = nullptr;
+}
 
 // Frees a texture (its API objects and pixels) and nulls the pointer.
 void DeleteTexture(cTexture *&texture);

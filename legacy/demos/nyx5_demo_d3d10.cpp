@@ -8,6 +8,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "effect10.h"
@@ -16,8 +17,8 @@
 #include "fur_layers.h"
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -27,12 +28,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 
@@ -158,14 +153,12 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", "Direct3D 10");
   if (!cNyx5Demo::init(window, width, height)) {
     ShowErrorBox("D3D10 initialization failed!");
-    terminate();
     return false;
   }
   HWND target = window;
   if (!renderWindow->create(0, &target, width, height, 10, g_runOptions.aa_mode, false,
                             g_runParams.fullscreen != 0, g_runOptions.render_post_fx != 0)) {
     ShowErrorBox("Direct3D 10 window creation failed!");
-    terminate();
     return false;
   }
   WriteLog(&g_appLog, "Direct3D 10 context init ok.");
@@ -191,10 +184,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
   const char *text = FurEffectTextD3D10();
   if (!furShellProgram->createShaderFromMemoryEffectD3D10(text, static_cast<int>(std::strlen(text)))) {
     if (furShellProgram->getErrorLog()) ShowErrorBox("%s", furShellProgram->getErrorLog());
-    furShellProgram->releaseD3D10();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-    terminate();
     return false;
   }
   d3dx::Effect10 *effect = furShellProgram->effect10;
@@ -227,7 +216,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
     backgroundTexture->setDeviceD3D10(device);
     if (!backgroundTexture->createD3D10()) {
       ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -236,7 +224,6 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
     furColorTexture->setDeviceD3D10(device);
     if (!furColorTexture->createD3D10()) {
       ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -261,16 +248,9 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
 
 void cNyx5Demo_D3D10::terminate() {
   releaseFurLayers();
-  for (cTexture *t : {backgroundTexture, furColorTexture, vendorLogoTexture, productLogoTexture, direct3DLogoTexture})
-    if (t) t->release();
-  if (furShellProgram) {
-    furShellProgram->releaseD3D10();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-  }
-  ReleaseCom(meshLayout);
-  ReleaseCom(lineLayout);
-  ReleaseCom(lineVertexBuffer);
+  SafeRelease(meshLayout);
+  SafeRelease(lineLayout);
+  SafeRelease(lineVertexBuffer);
   cNyx5Demo::terminate();
   device = nullptr;
   renderTargetView = nullptr;

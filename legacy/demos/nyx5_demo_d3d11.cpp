@@ -9,6 +9,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "font.h"
@@ -16,8 +17,8 @@
 #include "fur_layers.h"
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -27,12 +28,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 D3DXMATRIX *AsD3DXOut(Mat44 &m) { return reinterpret_cast<D3DXMATRIX *>(m.m); }
@@ -88,16 +83,10 @@ cGpuShader *BuildProgram(ID3D11Device *device, const FurProgram11 &entries, cons
   if (!program->createVertexShaderFromMemoryD3D11(text, size, entries.vertexEntry, layout, layoutCount) ||
       !program->createPixelShaderFromMemoryD3D11(text, size, entries.pixelEntry)) {
     if (program->getErrorLog()) ShowErrorBox("%s", program->getErrorLog());
-    program->releaseD3D11();
     delete program;
     return nullptr;
   }
   return program;
-}
-
-void DeleteProgram11(cGpuShader *&program) {
-  delete program;
-  program = nullptr;
 }
 
 // The overlays: textured quads through the HUD texture program and the
@@ -204,14 +193,12 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", "Direct3D 11");
   if (!cNyx5Demo::init(window, width, height)) {
     ShowErrorBox("D3D11 initialization failed!");
-    terminate();
     return false;
   }
   HWND target = window;
   if (!renderWindow->create(0, &target, width, height, 11, g_runOptions.aa_mode, false,
                             g_runParams.fullscreen != 0, g_runOptions.render_post_fx != 0)) {
     ShowErrorBox("Direct3D 11 window creation failed!");
-    terminate();
     return false;
   }
   WriteLog(&g_appLog, "Direct3D 11 context init ok.");
@@ -238,14 +225,12 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
     if (FAILED(device->CreateBuffer(&desc, nullptr, buffers[i]))) {
       *buffers[i] = nullptr;
       WriteLog(&g_appLog, "Direct3D 11: constant buffer (%d) creation failed!", i + 1);
-      terminate();
       return false;
     }
   }
 
   radialBlurProgram = BuildProgram(device, kFur11PostFx, nullptr, 0);
   if (!radialBlurProgram) {
-    terminate();
     return false;
   }
   postFxActive = g_runOptions.render_post_fx && renderWindow->offscreenRenderTargetView11 &&
@@ -260,7 +245,6 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
     const bool line = slots[i] == &lineProgram;
     *slots[i] = BuildProgram(device, *programs[i], line ? kLineLayout : nullptr, line ? 2 : 0);
     if (!*slots[i]) {
-      terminate();
       return false;
     }
   }
@@ -274,7 +258,6 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
     backgroundTexture->setDeviceD3D11(device);
     if (!backgroundTexture->createD3D11()) {
       ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -283,7 +266,6 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
     furColorTexture->setDeviceD3D11(device);
     if (!furColorTexture->createD3D11()) {
       ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -313,20 +295,15 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
 }
 
 void cNyx5Demo_D3D11::terminate() {
-  ReleaseCom(generalBuffer);
-  ReleaseCom(furPassBuffer);
-  ReleaseCom(barBackgroundBuffer);
-  ReleaseCom(barFillBuffer);
-  ReleaseCom(lineVertexBuffer);
-  for (cGpuShader **slot : {&radialBlurProgram, &texturedQuadProgram, &colorProgram, &furShellProgram, &liteProgram,
-                            &baseMeshProgram, &phongProgram, &lineProgram})
-    DeleteProgram11(*slot);
-  for (cTexture *t : {backgroundTexture, vendorLogoTexture, productLogoTexture, direct3DLogoTexture})
-    if (t) t->release();
-  ReleaseCom(samplerA);
-  ReleaseCom(samplerB);
+  SafeRelease(generalBuffer);
+  SafeRelease(furPassBuffer);
+  SafeRelease(barBackgroundBuffer);
+  SafeRelease(barFillBuffer);
+  SafeRelease(lineVertexBuffer);
+  for (cGpuShader **program : {&liteProgram, &phongProgram, &lineProgram}) DeleteOwned(*program);
+  SafeRelease(samplerA);
+  SafeRelease(samplerB);
   releaseFurLayers();
-  if (furColorTexture) furColorTexture->release();
   cNyx5Demo::terminate();
   device = nullptr;
   renderTargetView = nullptr;

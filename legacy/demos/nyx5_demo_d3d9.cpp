@@ -8,6 +8,7 @@
 
 #include "app_log.h"
 #include "app_state.h"
+#include "com_release.h"
 #include "custom_map.h"
 #include "demo_overlay.h"
 #include "effect9.h"
@@ -17,8 +18,8 @@
 #include "fur_shaders_d3d.h"
 #include "gpu_shader.h"
 #include "line9.h"
-#include "message_boxes.h"
 #include "mesh.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "nyx5_demo_gl.h"
 #include "option_flags.h"
@@ -29,12 +30,6 @@
 #include "texture.h"
 
 namespace {
-
-template <class T>
-void ReleaseCom(T *&p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 const D3DXMATRIX &AsD3DX(const Mat44 &m) { return *reinterpret_cast<const D3DXMATRIX *>(m.m); }
 
@@ -158,14 +153,12 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", "Direct3D 9");
   if (!cNyx5Demo::init(window, width, height)) {
     ShowErrorBox("D3D9 initialization failed!");
-    terminate();
     return false;
   }
   HWND target = window;
   if (!renderWindow->create(0, &target, width, height, 9, g_runOptions.aa_mode, false,
                             g_runParams.fullscreen != 0, g_runOptions.render_post_fx != 0)) {
     WriteLog(&g_appLog, "D3D9 window creation failed!");
-    terminate();
     return false;
   }
   WriteLog(&g_appLog, "Direct3D 9 context init ok.");
@@ -234,10 +227,6 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
   const char *text = FurEffectTextD3D9();
   if (!furShellProgram->createShaderFromMemoryEffectD3D9(text, static_cast<int>(std::strlen(text)))) {
     if (furShellProgram->getErrorLog()) ShowErrorBox("%s", furShellProgram->getErrorLog());
-    furShellProgram->releaseD3D9();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-    terminate();
     return false;
   }
   d3dx::Effect9 *effect = furShellProgram->effect9;
@@ -273,7 +262,6 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
     backgroundTexture->setDeviceD3D9(device);
     if (!backgroundTexture->createD3D9()) {
       ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -284,7 +272,6 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
     furColorTexture->setDeviceD3D9(device);
     if (!furColorTexture->createD3D9()) {
       ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      terminate();
       return false;
     }
   }
@@ -310,22 +297,11 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
 
 void cNyx5Demo_D3D9::terminate() {
   releaseFurLayers();
-  for (cTexture *t : {backgroundTexture, furColorTexture, vendorLogoTexture, productLogoTexture})
-    if (t) t->release();
-  if (furShellProgram) {
-    furShellProgram->releaseD3D9();
-    delete furShellProgram;
-    furShellProgram = nullptr;
-  }
-  if (screenQuad) {
-    screenQuad->release();
-    delete screenQuad;
-    screenQuad = nullptr;
-  }
-  ReleaseCom(line);
-  ReleaseCom(renderToSurface);
-  ReleaseCom(renderSurface);
-  ReleaseCom(renderTexture);
+  DeleteOwned(screenQuad);
+  SafeRelease(line);
+  SafeRelease(renderToSurface);
+  SafeRelease(renderSurface);
+  SafeRelease(renderTexture);
   cNyx5Demo::terminate();
   device = nullptr;
 }

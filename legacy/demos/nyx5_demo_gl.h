@@ -45,8 +45,8 @@ public:
   cNyx5Demo_OpenGL(int apiCode, const char *initLabel, const char *mapLabel);
 
   // The base part, then the subclass's context, programs and state, then
-  // the scene's textures; a failed step is reported by its own box, and
-  // init then terminates once, here, for all of them.
+  // the scene's textures; a failed step is reported by its own box and
+  // ends init with false (the caller's terminate cleans up).
   bool init(HWND window, int width, int height) override;
   void terminate() override;
   void clearFrame() override;
@@ -102,7 +102,6 @@ private:
   // One full-window textured pass through `program` with depth, culling
   // and blending off, then the state back for the scene.
   void drawTexturedPass(GLuint texture, cGpuShader *program, bool blur);
-  bool initSteps(HWND window, int width, int height);
   const char *initLabel;
   const char *mapLabel;
 };
@@ -168,9 +167,6 @@ cGpuShader *BuildFurProgram(const GlslProgramText &text, const AttribBinding *bi
 void ClearFrameOpenGL(cNyx5Demo &demo);
 bool UploadFurLayersOpenGL();
 bool ReleaseFurLayersOpenGL();
-
-// Releases and deletes a program; nulls the pointer.
-void DeleteProgram(cGpuShader *&program);
 
 // The overlay pass of a compatibility context (OpenGL 2 and the Zelbench
 // demo): begin pushes every attribute, switches depth test, texturing of

@@ -111,7 +111,6 @@ cNyx5Demo_OpenGL_4::~cNyx5Demo_OpenGL_4() {}
 
 bool cNyx5Demo_OpenGL_4::failInit(const char *message) {
   if (message) ShowErrorBox("%s", message);
-  terminate();
   return false;
 }
 

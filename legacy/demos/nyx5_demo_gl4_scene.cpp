@@ -14,12 +14,6 @@
 
 namespace {
 
-template <typename T>
-void DeleteAndNull(T *&p) {
-  delete p;
-  p = nullptr;
-}
-
 void SetTranslation(Mat44 &m, float x, float y, float z) {
   for (float &v : m.m) v = 0.0f;
   m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
@@ -124,16 +118,12 @@ void cNyx5Demo_OpenGL_4::createFonts() { CreateFurFonts(*this); }
 void cNyx5Demo_OpenGL_4::releaseSceneResources() {
   // GL objects need the context current (terminate makes it so); without
   // one the meshes free only their memory.
-  for (cMesh **mesh : {&hudQuad, &groundMesh, &tessSphereMesh, &tessSphereMesh2, &asteroidMesh}) {
-    if (*mesh) (*mesh)->release();
-    DeleteAndNull(*mesh);
-  }
-  DeleteAndNull(sceneLight1);
-  DeleteAndNull(sceneLight2);
-  for (cRenderTarget **target : {&shadowMapTarget, &sceneTarget, &blurTargetA, &blurTargetB}) {
-    if (*target) (*target)->release();
-    DeleteAndNull(*target);
-  }
+  for (cMesh **mesh : {&hudQuad, &groundMesh, &tessSphereMesh, &tessSphereMesh2, &asteroidMesh})
+    DeleteOwned(*mesh);
+  DeleteOwned(sceneLight1);
+  DeleteOwned(sceneLight2);
+  for (cRenderTarget **target : {&shadowMapTarget, &sceneTarget, &blurTargetA, &blurTargetB})
+    DeleteOwned(*target);
 }
 
 // ------------------------------------------------------------ rendering

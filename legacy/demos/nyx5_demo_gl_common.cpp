@@ -72,12 +72,6 @@ bool ReleaseFurLayersOpenGL() {
   return true;
 }
 
-void DeleteProgram(cGpuShader *&program) {
-  if (program) program->release();
-  delete program;
-  program = nullptr;
-}
-
 Mat44 FurHudMatrix() {
   Mat44 m;
   std::memset(&m, 0, sizeof m);
@@ -292,12 +286,6 @@ cNyx5Demo_OpenGL::cNyx5Demo_OpenGL(int api, const char *initApiLabel, const char
 }
 
 bool cNyx5Demo_OpenGL::init(HWND window, int width, int height) {
-  if (initSteps(window, width, height)) return true;
-  terminate();
-  return false;
-}
-
-bool cNyx5Demo_OpenGL::initSteps(HWND window, int width, int height) {
   std::snprintf(apiLabel, sizeof apiLabel, "%s", initLabel);
   if (!cNyx5Demo::init(window, width, height)) {
     ShowErrorBox("OpenGL initialization failed!");
@@ -331,9 +319,7 @@ void cNyx5Demo_OpenGL::setUpPostFx(int width, int height, const GlslProgramText 
     if (!radialBlurProgram) {
       // Without the target (or its program) the run goes on without
       // post-processing.
-      renderTarget->release();
-      delete renderTarget;
-      renderTarget = nullptr;
+      DeleteOwned(renderTarget);
     }
   }
   postFxActive = g_runOptions.render_post_fx && radialBlurProgram ? 1 : 0;
@@ -366,20 +352,9 @@ bool cNyx5Demo_OpenGL::createSceneTextures() {
 void cNyx5Demo_OpenGL::terminate() {
   if (!renderWindow) return;
   renderWindow->makeCurrent(true);
+  // The textures', meshes' and programs' GL objects belong to this context:
+  // it stays current while the base deletes them.
   releaseFurLayers();
-  for (cTexture *t : {backgroundTexture, furColorTexture, vendorLogoTexture, productLogoTexture})
-    if (t) t->releaseOpenGL();
-  // The meshes' buffers and array objects belong to this context.
-  for (cMesh *mesh : {furryMesh, furryMesh2, quadMesh, quadMesh2})
-    if (mesh) mesh->releaseOpenGL();
-  DeleteProgram(furShellProgram);
-  DeleteProgram(baseMeshProgram);
-  DeleteProgram(texturedQuadProgram);
-  DeleteProgram(colorProgram);
-  DeleteProgram(radialBlurProgram);
-  if (renderTarget) renderTarget->release();
-  delete renderTarget;
-  renderTarget = nullptr;
   cNyx5Demo::terminate();
 }
 

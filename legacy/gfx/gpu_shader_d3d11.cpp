@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "com_release.h"
 #include "gpu_shader.h"
 #include "shader_compile.h"
 
@@ -16,14 +17,6 @@ void SetErrorText(char *&errorLog, const std::string &text) {
   std::free(errorLog);
   errorLog = static_cast<char *>(std::calloc(text.size() + 1, 1));
   if (errorLog) std::memcpy(errorLog, text.data(), text.size());
-}
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
 }
 
 // The 32-byte mesh vertex.

@@ -16,6 +16,7 @@
 struct IDirect3D9;
 struct IDirect3DDevice9;
 struct IDXGISwapChain;
+struct DXGI_SWAP_CHAIN_DESC;
 class cNyx5GLOverlay;
 
 // ---------------------------------------------------------------- Direct3D types
@@ -175,6 +176,10 @@ public:
   // Sample count and quality of an antialiasing name on Direct3D 10 and 11;
   // null and names outside the table give 1, 0.
   static void getMSAAModeD3D10(const char *msaaName, int *count, int *quality);
+  // The swap chain both families create: R8G8B8A8, one buffer, discard,
+  // the sample count and quality given; fullscreen allows mode switches.
+  static void describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int width, int height, int count,
+                                    int quality, bool fullscreen);
   // Factory, device and swap chain (R8G8B8A8, one buffer), back-buffer view,
   // D32 depth view (both bound), the off-screen target when asked, the nine
   // state objects. Each failing step logs its line and returns false. The

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "render_window.h"
 
@@ -29,14 +30,6 @@ const MsaaMode10 kMsaaModes10[] = {
     {"16XQ (Quality) CSAA", 8, 16},
     {"32XQ (Quality) CSAA", 8, 32},
 };
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 }  // namespace
 
@@ -73,62 +66,72 @@ void NYX5_RenderWindow::narrowAdapterText(const wchar_t *text, char *out, size_t
 
 // ---------------------------------------------------------------- create
 
-bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *msaaName,
-                                          bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
-  if (FAILED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void **>(&factory10)))) {
-    factory10 = nullptr;
-    g_nyx5Log.log("Direct3D 10 - DXGIFactory creation failed.");
-    return false;
-  }
-
-  int count = 1, quality = 0;
-  getMSAAModeD3D10(msaaName, &count, &quality);
-  DXGI_SWAP_CHAIN_DESC sc;
-  std::memset(&sc, 0, sizeof sc);
-  sc.BufferDesc.Width = static_cast<UINT>(w);
-  sc.BufferDesc.Height = static_cast<UINT>(h);
-  sc.BufferDesc.RefreshRate.Numerator = 0;
-  sc.BufferDesc.RefreshRate.Denominator = 1;
-  sc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-  sc.SampleDesc.Count = static_cast<UINT>(count);
-  sc.SampleDesc.Quality = static_cast<UINT>(quality);
-  sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-  sc.BufferCount = 1;
-  sc.OutputWindow = hwnd;
-  sc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+void NYX5_RenderWindow::describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int w, int h, int count,
+                                              int quality, bool fullscreen) {
+  std::memset(sc, 0, sizeof *sc);
+  sc->BufferDesc.Width = static_cast<UINT>(w);
+  sc->BufferDesc.Height = static_cast<UINT>(h);
+  sc->BufferDesc.RefreshRate.Numerator = 0;
+  sc->BufferDesc.RefreshRate.Denominator = 1;
+  sc->BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  sc->SampleDesc.Count = static_cast<UINT>(count);
+  sc->SampleDesc.Quality = static_cast<UINT>(quality);
+  sc->BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  sc->BufferCount = 1;
+  sc->OutputWindow = hwnd;
+  sc->SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   if (fullscreen) {
-    sc.Windowed = FALSE;
-    sc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST;
-    sc.BufferDesc.Scaling = DXGI_MODE_SCALING_STRETCHED;
-    sc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    sc->Windowed = FALSE;
+    sc->BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST;
+    sc->BufferDesc.Scaling = DXGI_MODE_SCALING_STRETCHED;
+    sc->Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
   } else {
-    sc.Windowed = TRUE;
+    sc->Windowed = TRUE;
   }
-  if (FAILED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                           D3D10_SDK_VERSION, &sc, &swapChain, &device10))) {
-    swapChain = nullptr;
-    device10 = nullptr;
-    g_nyx5Log.log("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed.");
-    return false;
-  }
+}
 
+namespace {
+
+// The steps of createDeviceD3D10, in its order. The Direct3D 11 file has
+// the same steps under the same names.
+
+bool CreateFactory(NYX5_RenderWindow &rw) {
+  if (SUCCEEDED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void **>(&rw.factory10)))) return true;
+  rw.factory10 = nullptr;
+  g_nyx5Log.log("Direct3D 10 - DXGIFactory creation failed.");
+  return false;
+}
+
+bool CreateDeviceAndSwapChain(NYX5_RenderWindow &rw, DXGI_SWAP_CHAIN_DESC &sc) {
+  if (SUCCEEDED(D3D10CreateDeviceAndSwapChain(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0,
+                                              D3D10_SDK_VERSION, &sc, &rw.swapChain, &rw.device10)))
+    return true;
+  rw.swapChain = nullptr;
+  rw.device10 = nullptr;
+  g_nyx5Log.log("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed.");
+  return false;
+}
+
+// The render-target view of the back buffer; its format into *format.
+bool CreateBackBufferView(NYX5_RenderWindow &rw, bool fullscreen, DXGI_FORMAT *format) {
   ID3D10Texture2D *backBuffer = nullptr;
-  if (FAILED(swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
+  if (FAILED(rw.swapChain->GetBuffer(0, IID_ID3D10Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
     g_nyx5Log.log("Direct3D 10 - SwapChain BackBuffer retrieval failed.");
     return false;
   }
-  swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
+  rw.swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
   D3D10_TEXTURE2D_DESC backDesc;
   backBuffer->GetDesc(&backDesc);
-  HRESULT hr = device10->CreateRenderTargetView(backBuffer, nullptr, &renderTargetView10);
+  *format = backDesc.Format;
+  HRESULT hr = rw.device10->CreateRenderTargetView(backBuffer, nullptr, &rw.renderTargetView10);
   backBuffer->Release();
-  if (FAILED(hr)) {
-    renderTargetView10 = nullptr;
-    g_nyx5Log.log("Direct3D 10 - CreateRenderTargetView() failed.");
-    return false;
-  }
+  if (SUCCEEDED(hr)) return true;
+  rw.renderTargetView10 = nullptr;
+  g_nyx5Log.log("Direct3D 10 - CreateRenderTargetView() failed.");
+  return false;
+}
 
+D3D10_TEXTURE2D_DESC DepthBufferDesc(int w, int h, int count, int quality) {
   D3D10_TEXTURE2D_DESC td;
   std::memset(&td, 0, sizeof td);
   td.Width = static_cast<UINT>(w);
@@ -140,80 +143,90 @@ bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *m
   td.SampleDesc.Quality = static_cast<UINT>(quality);
   td.Usage = D3D10_USAGE_DEFAULT;
   td.BindFlags = D3D10_BIND_DEPTH_STENCIL;
+  return td;
+}
+
+// The D32 depth view; left null when it cannot be made (the demo then
+// draws without depth).
+void CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
+  const D3D10_TEXTURE2D_DESC td = DepthBufferDesc(w, h, count, quality);
   ID3D10Texture2D *depth = nullptr;
-  if (SUCCEEDED(device10->CreateTexture2D(&td, nullptr, &depth))) {
-    D3D10_DEPTH_STENCIL_VIEW_DESC dsv;
-    std::memset(&dsv, 0, sizeof dsv);
-    dsv.Format = td.Format;
-    dsv.ViewDimension = count > 1 ? D3D10_DSV_DIMENSION_TEXTURE2DMS : D3D10_DSV_DIMENSION_TEXTURE2D;
-    dsv.Texture2D.MipSlice = 0;
-    if (FAILED(device10->CreateDepthStencilView(depth, &dsv, &depthStencilView10))) depthStencilView10 = nullptr;
-    depth->Release();
-  }
-  device10->OMSetRenderTargets(1, &renderTargetView10, depthStencilView10);
+  if (FAILED(rw.device10->CreateTexture2D(&td, nullptr, &depth))) return;
+  D3D10_DEPTH_STENCIL_VIEW_DESC dsv;
+  std::memset(&dsv, 0, sizeof dsv);
+  dsv.Format = td.Format;
+  dsv.ViewDimension = count > 1 ? D3D10_DSV_DIMENSION_TEXTURE2DMS : D3D10_DSV_DIMENSION_TEXTURE2D;
+  dsv.Texture2D.MipSlice = 0;
+  if (FAILED(rw.device10->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView10)))
+    rw.depthStencilView10 = nullptr;
+  depth->Release();
+}
 
-  if (offscreenTarget) {
-    // Single-sampled, with a full mip chain. The shader-resource view takes
-    // the chain the texture really has (a 16 x 16 window has 5 levels), and
-    // every step is checked: a target that cannot be made is left out.
-    D3D10_TEXTURE2D_DESC cd;
-    std::memset(&cd, 0, sizeof cd);
-    cd.Width = static_cast<UINT>(w);
-    cd.Height = static_cast<UINT>(h);
-    cd.MipLevels = 0;
-    cd.ArraySize = 1;
-    cd.Format = backDesc.Format;
-    cd.SampleDesc.Count = 1;
-    cd.Usage = D3D10_USAGE_DEFAULT;
-    cd.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
-    bool ok = SUCCEEDED(device10->CreateTexture2D(&cd, nullptr, &offscreenColor10));
-    if (ok) {
-      offscreenColor10->GetDesc(&cd);
-      D3D10_RENDER_TARGET_VIEW_DESC rtv;
-      std::memset(&rtv, 0, sizeof rtv);
-      rtv.Format = cd.Format;
-      rtv.ViewDimension = D3D10_RTV_DIMENSION_TEXTURE2D;
-      rtv.Texture2D.MipSlice = 0;
-      ok = SUCCEEDED(device10->CreateRenderTargetView(offscreenColor10, &rtv, &offscreenRenderTargetView10));
-    }
-    if (ok) {
-      D3D10_SHADER_RESOURCE_VIEW_DESC srv;
-      std::memset(&srv, 0, sizeof srv);
-      srv.Format = cd.Format;
-      srv.ViewDimension = D3D10_SRV_DIMENSION_TEXTURE2D;
-      srv.Texture2D.MostDetailedMip = 0;
-      srv.Texture2D.MipLevels = cd.MipLevels;
-      ok = SUCCEEDED(device10->CreateShaderResourceView(offscreenColor10, &srv, &offscreenShaderResourceView10));
-    }
-    if (ok) {
-      D3D10_TEXTURE2D_DESC dd = td;
-      dd.SampleDesc.Count = 1;
-      dd.SampleDesc.Quality = 0;
-      ok = SUCCEEDED(device10->CreateTexture2D(&dd, nullptr, &offscreenDepth10)) &&
-           SUCCEEDED(device10->CreateDepthStencilView(offscreenDepth10, nullptr, &offscreenDepthStencilView10));
-    }
-    if (!ok) {
-      g_nyx5Log.log("Direct3D 10 - off-screen target creation failed.");
-      SafeRelease(offscreenDepthStencilView10);
-      SafeRelease(offscreenDepth10);
-      SafeRelease(offscreenShaderResourceView10);
-      SafeRelease(offscreenRenderTargetView10);
-      SafeRelease(offscreenColor10);
-    }
+// Single-sampled, with a full mip chain. The shader-resource view takes the
+// chain the texture really has (a 16 x 16 window has 5 levels), and every
+// step is checked: a target that cannot be made is left out.
+void CreateOffscreenTarget(NYX5_RenderWindow &rw, int w, int h, DXGI_FORMAT format) {
+  D3D10_TEXTURE2D_DESC cd;
+  std::memset(&cd, 0, sizeof cd);
+  cd.Width = static_cast<UINT>(w);
+  cd.Height = static_cast<UINT>(h);
+  cd.MipLevels = 0;
+  cd.ArraySize = 1;
+  cd.Format = format;
+  cd.SampleDesc.Count = 1;
+  cd.Usage = D3D10_USAGE_DEFAULT;
+  cd.BindFlags = D3D10_BIND_RENDER_TARGET | D3D10_BIND_SHADER_RESOURCE;
+  bool ok = SUCCEEDED(rw.device10->CreateTexture2D(&cd, nullptr, &rw.offscreenColor10));
+  if (ok) {
+    rw.offscreenColor10->GetDesc(&cd);
+    D3D10_RENDER_TARGET_VIEW_DESC rtv;
+    std::memset(&rtv, 0, sizeof rtv);
+    rtv.Format = cd.Format;
+    rtv.ViewDimension = D3D10_RTV_DIMENSION_TEXTURE2D;
+    rtv.Texture2D.MipSlice = 0;
+    ok = SUCCEEDED(rw.device10->CreateRenderTargetView(rw.offscreenColor10, &rtv, &rw.offscreenRenderTargetView10));
   }
+  if (ok) {
+    D3D10_SHADER_RESOURCE_VIEW_DESC srv;
+    std::memset(&srv, 0, sizeof srv);
+    srv.Format = cd.Format;
+    srv.ViewDimension = D3D10_SRV_DIMENSION_TEXTURE2D;
+    srv.Texture2D.MostDetailedMip = 0;
+    srv.Texture2D.MipLevels = cd.MipLevels;
+    ok = SUCCEEDED(
+        rw.device10->CreateShaderResourceView(rw.offscreenColor10, &srv, &rw.offscreenShaderResourceView10));
+  }
+  if (ok) {
+    const D3D10_TEXTURE2D_DESC dd = DepthBufferDesc(w, h, 1, 0);
+    ok = SUCCEEDED(rw.device10->CreateTexture2D(&dd, nullptr, &rw.offscreenDepth10)) &&
+         SUCCEEDED(rw.device10->CreateDepthStencilView(rw.offscreenDepth10, nullptr, &rw.offscreenDepthStencilView10));
+  }
+  if (!ok) {
+    g_nyx5Log.log("Direct3D 10 - off-screen target creation failed.");
+    SafeRelease(rw.offscreenDepthStencilView10);
+    SafeRelease(rw.offscreenDepth10);
+    SafeRelease(rw.offscreenShaderResourceView10);
+    SafeRelease(rw.offscreenRenderTargetView10);
+    SafeRelease(rw.offscreenColor10);
+  }
+}
 
+void CreateDepthStates(NYX5_RenderWindow &rw) {
   D3D10_DEPTH_STENCIL_DESC ds;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = TRUE;
   ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
   ds.DepthFunc = D3D10_COMPARISON_LESS_EQUAL;
   ds.StencilEnable = FALSE;
-  device10->CreateDepthStencilState(&ds, &depthOn10);
+  rw.device10->CreateDepthStencilState(&ds, &rw.depthOn10);
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = FALSE;
   ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-  device10->CreateDepthStencilState(&ds, &depthOff10);
+  rw.device10->CreateDepthStencilState(&ds, &rw.depthOff10);
+}
 
+// Off, alpha, additive and inverse-source-colour blending.
+void CreateBlendStates(NYX5_RenderWindow &rw) {
   D3D10_BLEND_DESC bd;
   std::memset(&bd, 0, sizeof bd);
   for (int i = 0; i < 8; ++i) bd.RenderTargetWriteMask[i] = D3D10_COLOR_WRITE_ENABLE_ALL;
@@ -223,18 +236,21 @@ bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *m
   bd.SrcBlendAlpha = D3D10_BLEND_ONE;
   bd.DestBlendAlpha = D3D10_BLEND_ZERO;
   bd.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-  device10->CreateBlendState(&bd, &blendOff10);
+  rw.device10->CreateBlendState(&bd, &rw.blendOff10);
   bd.BlendEnable[0] = TRUE;
   bd.SrcBlend = D3D10_BLEND_SRC_ALPHA;
   bd.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
-  device10->CreateBlendState(&bd, &blendAlpha10);
+  rw.device10->CreateBlendState(&bd, &rw.blendAlpha10);
   bd.SrcBlend = D3D10_BLEND_ONE;
   bd.DestBlend = D3D10_BLEND_ONE;
-  device10->CreateBlendState(&bd, &blendAdditive10);
+  rw.device10->CreateBlendState(&bd, &rw.blendAdditive10);
   bd.SrcBlend = D3D10_BLEND_INV_SRC_COLOR;
   bd.DestBlend = D3D10_BLEND_ONE;
-  device10->CreateBlendState(&bd, &blendInvSrcColor10);
+  rw.device10->CreateBlendState(&bd, &rw.blendInvSrcColor10);
+}
 
+// No culling and back-face culling.
+void CreateRasterizerStates(NYX5_RenderWindow &rw) {
   D3D10_RASTERIZER_DESC rs;
   std::memset(&rs, 0, sizeof rs);
   rs.FillMode = D3D10_FILL_SOLID;
@@ -244,10 +260,13 @@ bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *m
   rs.ScissorEnable = FALSE;
   rs.MultisampleEnable = TRUE;
   rs.AntialiasedLineEnable = TRUE;
-  device10->CreateRasterizerState(&rs, &rasterizerNoCull10);
+  rw.device10->CreateRasterizerState(&rs, &rw.rasterizerNoCull10);
   rs.CullMode = D3D10_CULL_BACK;
-  device10->CreateRasterizerState(&rs, &rasterizerCullBack10);
+  rw.device10->CreateRasterizerState(&rs, &rw.rasterizerCullBack10);
+}
 
+// Linear filtering, clamped, every mip level.
+void CreateSamplers(NYX5_RenderWindow &rw) {
   D3D10_SAMPLER_DESC sd;
   std::memset(&sd, 0, sizeof sd);
   sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
@@ -256,7 +275,28 @@ bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *m
   sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
   sd.MinLOD = 0.0f;
   sd.MaxLOD = FLT_MAX;
-  device10->CreateSamplerState(&sd, &samplerLinearClamp10);
+  rw.device10->CreateSamplerState(&sd, &rw.samplerLinearClamp10);
+}
+
+}  // namespace
+
+bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *msaaName,
+                                          bool fullscreen, bool offscreenTarget) {
+  dc = GetDC(hwnd);
+  if (!CreateFactory(*this)) return false;
+  int count = 1, quality = 0;
+  getMSAAModeD3D10(msaaName, &count, &quality);
+  DXGI_SWAP_CHAIN_DESC sc;
+  describeSwapChainDXGI(&sc, hwnd, w, h, count, quality, fullscreen);
+  DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+  if (!CreateDeviceAndSwapChain(*this, sc) || !CreateBackBufferView(*this, fullscreen, &format)) return false;
+  CreateDepthBuffer(*this, w, h, count, quality);
+  device10->OMSetRenderTargets(1, &renderTargetView10, depthStencilView10);
+  if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
+  CreateDepthStates(*this);
+  CreateBlendStates(*this);
+  CreateRasterizerStates(*this);
+  CreateSamplers(*this);
   return true;
 }
 

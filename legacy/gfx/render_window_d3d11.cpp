@@ -7,87 +7,63 @@
 #include <cfloat>
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "render_window.h"
 
-namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- create
 
-bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *msaaName,
-                                          bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
-  if (FAILED(CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void **>(&factory11)))) {
-    factory11 = nullptr;
-    g_nyx5Log.log("Direct3D 11 - CreateDXGIFactory1() failed.");
-    return false;
-  }
+namespace {
 
-  int count = 1, quality = 0;
-  getMSAAModeD3D10(msaaName, &count, &quality);
-  DXGI_SWAP_CHAIN_DESC sc;
-  std::memset(&sc, 0, sizeof sc);
-  sc.BufferDesc.Width = static_cast<UINT>(w);
-  sc.BufferDesc.Height = static_cast<UINT>(h);
-  sc.BufferDesc.RefreshRate.Numerator = 0;
-  sc.BufferDesc.RefreshRate.Denominator = 1;
-  sc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-  sc.SampleDesc.Count = static_cast<UINT>(count);
-  sc.SampleDesc.Quality = static_cast<UINT>(quality);
-  sc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-  sc.BufferCount = 1;
-  sc.OutputWindow = hwnd;
-  sc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-  if (fullscreen) {
-    sc.Windowed = FALSE;
-    sc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UPPER_FIELD_FIRST;
-    sc.BufferDesc.Scaling = DXGI_MODE_SCALING_STRETCHED;
-    sc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
-  } else {
-    sc.Windowed = TRUE;
-  }
+// The steps of createDeviceD3D11, in its order, under the names the
+// Direct3D 10 file gives them.
+
+bool CreateFactory(NYX5_RenderWindow &rw) {
+  if (SUCCEEDED(CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void **>(&rw.factory11)))) return true;
+  rw.factory11 = nullptr;
+  g_nyx5Log.log("Direct3D 11 - CreateDXGIFactory1() failed.");
+  return false;
+}
+
+bool CreateDeviceAndSwapChain(NYX5_RenderWindow &rw, DXGI_SWAP_CHAIN_DESC &sc) {
   const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-  if (FAILED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
-                                           D3D11_SDK_VERSION, &sc, &swapChain, &device11, nullptr,
-                                           &immediateContext11))) {
-    swapChain = nullptr;
-    device11 = nullptr;
-    immediateContext11 = nullptr;
-    g_nyx5Log.log("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed.");
-    return false;
-  }
+  if (SUCCEEDED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
+                                              D3D11_SDK_VERSION, &sc, &rw.swapChain, &rw.device11, nullptr,
+                                              &rw.immediateContext11)))
+    return true;
+  rw.swapChain = nullptr;
+  rw.device11 = nullptr;
+  rw.immediateContext11 = nullptr;
+  g_nyx5Log.log("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed.");
+  return false;
+}
 
-  swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
+// The render-target view of the back buffer (multisampled when count > 1);
+// its format into *format.
+bool CreateBackBufferView(NYX5_RenderWindow &rw, bool fullscreen, int count, DXGI_FORMAT *format) {
+  rw.swapChain->SetFullscreenState(fullscreen ? TRUE : FALSE, nullptr);
   ID3D11Texture2D *backBuffer = nullptr;
-  if (FAILED(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
+  if (FAILED(rw.swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void **>(&backBuffer)))) {
     g_nyx5Log.log("Direct3D 11 - SwapChain BackBuffer retrieval failed.");
     return false;
   }
   D3D11_TEXTURE2D_DESC backDesc;
   backBuffer->GetDesc(&backDesc);
+  *format = backDesc.Format;
   D3D11_RENDER_TARGET_VIEW_DESC rtv;
   std::memset(&rtv, 0, sizeof rtv);
   rtv.Format = backDesc.Format;
   rtv.ViewDimension = count > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
   rtv.Texture2D.MipSlice = 0;
-  HRESULT hr = device11->CreateRenderTargetView(backBuffer, &rtv, &renderTargetView11);
+  HRESULT hr = rw.device11->CreateRenderTargetView(backBuffer, &rtv, &rw.renderTargetView11);
   backBuffer->Release();
-  if (FAILED(hr)) {
-    renderTargetView11 = nullptr;
-    g_nyx5Log.log("Direct3D 11 - CreateRenderTargetView() failed.");
-    return false;
-  }
+  if (SUCCEEDED(hr)) return true;
+  rw.renderTargetView11 = nullptr;
+  g_nyx5Log.log("Direct3D 11 - CreateRenderTargetView() failed.");
+  return false;
+}
 
+D3D11_TEXTURE2D_DESC DepthBufferDesc(int w, int h, int count, int quality) {
   D3D11_TEXTURE2D_DESC td;
   std::memset(&td, 0, sizeof td);
   td.Width = static_cast<UINT>(w);
@@ -99,79 +75,89 @@ bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *m
   td.SampleDesc.Quality = static_cast<UINT>(quality);
   td.Usage = D3D11_USAGE_DEFAULT;
   td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  return td;
+}
+
+// The D32 depth view; left null when it cannot be made (the demo then
+// draws without depth).
+void CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
+  const D3D11_TEXTURE2D_DESC td = DepthBufferDesc(w, h, count, quality);
   ID3D11Texture2D *depth = nullptr;
-  if (SUCCEEDED(device11->CreateTexture2D(&td, nullptr, &depth))) {
-    D3D11_DEPTH_STENCIL_VIEW_DESC dsv;
-    std::memset(&dsv, 0, sizeof dsv);
-    dsv.Format = td.Format;
-    dsv.ViewDimension = count > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
-    dsv.Texture2D.MipSlice = 0;
-    if (FAILED(device11->CreateDepthStencilView(depth, &dsv, &depthStencilView11))) depthStencilView11 = nullptr;
-    depth->Release();
-  }
-  immediateContext11->OMSetRenderTargets(1, &renderTargetView11, depthStencilView11);
+  if (FAILED(rw.device11->CreateTexture2D(&td, nullptr, &depth))) return;
+  D3D11_DEPTH_STENCIL_VIEW_DESC dsv;
+  std::memset(&dsv, 0, sizeof dsv);
+  dsv.Format = td.Format;
+  dsv.ViewDimension = count > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
+  dsv.Texture2D.MipSlice = 0;
+  if (FAILED(rw.device11->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView11)))
+    rw.depthStencilView11 = nullptr;
+  depth->Release();
+}
 
-  if (offscreenTarget) {
-    // As on Direct3D 10: single-sampled, full mip chain, the view over the
-    // chain the texture really has, every step checked.
-    D3D11_TEXTURE2D_DESC cd;
-    std::memset(&cd, 0, sizeof cd);
-    cd.Width = static_cast<UINT>(w);
-    cd.Height = static_cast<UINT>(h);
-    cd.MipLevels = 0;
-    cd.ArraySize = 1;
-    cd.Format = backDesc.Format;
-    cd.SampleDesc.Count = 1;
-    cd.Usage = D3D11_USAGE_DEFAULT;
-    cd.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    bool ok = SUCCEEDED(device11->CreateTexture2D(&cd, nullptr, &offscreenColor11));
-    if (ok) {
-      offscreenColor11->GetDesc(&cd);
-      D3D11_RENDER_TARGET_VIEW_DESC orv;
-      std::memset(&orv, 0, sizeof orv);
-      orv.Format = cd.Format;
-      orv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-      orv.Texture2D.MipSlice = 0;
-      ok = SUCCEEDED(device11->CreateRenderTargetView(offscreenColor11, &orv, &offscreenRenderTargetView11));
-    }
-    if (ok) {
-      D3D11_SHADER_RESOURCE_VIEW_DESC srv;
-      std::memset(&srv, 0, sizeof srv);
-      srv.Format = cd.Format;
-      srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-      srv.Texture2D.MostDetailedMip = 0;
-      srv.Texture2D.MipLevels = cd.MipLevels;
-      ok = SUCCEEDED(device11->CreateShaderResourceView(offscreenColor11, &srv, &offscreenShaderResourceView11));
-    }
-    if (ok) {
-      D3D11_TEXTURE2D_DESC dd = td;
-      dd.SampleDesc.Count = 1;
-      dd.SampleDesc.Quality = 0;
-      ok = SUCCEEDED(device11->CreateTexture2D(&dd, nullptr, &offscreenDepth11)) &&
-           SUCCEEDED(device11->CreateDepthStencilView(offscreenDepth11, nullptr, &offscreenDepthStencilView11));
-    }
-    if (!ok) {
-      g_nyx5Log.log("Direct3D 11 - off-screen target creation failed.");
-      SafeRelease(offscreenDepthStencilView11);
-      SafeRelease(offscreenDepth11);
-      SafeRelease(offscreenShaderResourceView11);
-      SafeRelease(offscreenRenderTargetView11);
-      SafeRelease(offscreenColor11);
-    }
+// As on Direct3D 10: single-sampled, full mip chain, the view over the
+// chain the texture really has, every step checked.
+void CreateOffscreenTarget(NYX5_RenderWindow &rw, int w, int h, DXGI_FORMAT format) {
+  D3D11_TEXTURE2D_DESC cd;
+  std::memset(&cd, 0, sizeof cd);
+  cd.Width = static_cast<UINT>(w);
+  cd.Height = static_cast<UINT>(h);
+  cd.MipLevels = 0;
+  cd.ArraySize = 1;
+  cd.Format = format;
+  cd.SampleDesc.Count = 1;
+  cd.Usage = D3D11_USAGE_DEFAULT;
+  cd.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  bool ok = SUCCEEDED(rw.device11->CreateTexture2D(&cd, nullptr, &rw.offscreenColor11));
+  if (ok) {
+    rw.offscreenColor11->GetDesc(&cd);
+    D3D11_RENDER_TARGET_VIEW_DESC rtv;
+    std::memset(&rtv, 0, sizeof rtv);
+    rtv.Format = cd.Format;
+    rtv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    rtv.Texture2D.MipSlice = 0;
+    ok = SUCCEEDED(rw.device11->CreateRenderTargetView(rw.offscreenColor11, &rtv, &rw.offscreenRenderTargetView11));
   }
+  if (ok) {
+    D3D11_SHADER_RESOURCE_VIEW_DESC srv;
+    std::memset(&srv, 0, sizeof srv);
+    srv.Format = cd.Format;
+    srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    srv.Texture2D.MostDetailedMip = 0;
+    srv.Texture2D.MipLevels = cd.MipLevels;
+    ok = SUCCEEDED(
+        rw.device11->CreateShaderResourceView(rw.offscreenColor11, &srv, &rw.offscreenShaderResourceView11));
+  }
+  if (ok) {
+    const D3D11_TEXTURE2D_DESC dd = DepthBufferDesc(w, h, 1, 0);
+    ok = SUCCEEDED(rw.device11->CreateTexture2D(&dd, nullptr, &rw.offscreenDepth11)) &&
+         SUCCEEDED(rw.device11->CreateDepthStencilView(rw.offscreenDepth11, nullptr, &rw.offscreenDepthStencilView11));
+  }
+  if (!ok) {
+    g_nyx5Log.log("Direct3D 11 - off-screen target creation failed.");
+    SafeRelease(rw.offscreenDepthStencilView11);
+    SafeRelease(rw.offscreenDepth11);
+    SafeRelease(rw.offscreenShaderResourceView11);
+    SafeRelease(rw.offscreenRenderTargetView11);
+    SafeRelease(rw.offscreenColor11);
+  }
+}
 
+void CreateDepthStates(NYX5_RenderWindow &rw) {
   D3D11_DEPTH_STENCIL_DESC ds;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = TRUE;
   ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
   ds.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
   ds.StencilEnable = FALSE;
-  device11->CreateDepthStencilState(&ds, &depthOn11);
+  rw.device11->CreateDepthStencilState(&ds, &rw.depthOn11);
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = FALSE;
   ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
-  device11->CreateDepthStencilState(&ds, &depthOff11);
+  rw.device11->CreateDepthStencilState(&ds, &rw.depthOff11);
+}
 
+// Off, alpha, additive and inverse-source-colour blending.
+void CreateBlendStates(NYX5_RenderWindow &rw) {
   D3D11_BLEND_DESC bd;
   std::memset(&bd, 0, sizeof bd);
   bd.AlphaToCoverageEnable = FALSE;
@@ -184,18 +170,21 @@ bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *m
   target.SrcBlendAlpha = D3D11_BLEND_ONE;
   target.DestBlendAlpha = D3D11_BLEND_ZERO;
   target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
-  device11->CreateBlendState(&bd, &blendOff11);
+  rw.device11->CreateBlendState(&bd, &rw.blendOff11);
   target.BlendEnable = TRUE;
   target.SrcBlend = D3D11_BLEND_SRC_ALPHA;
   target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-  device11->CreateBlendState(&bd, &blendAlpha11);
+  rw.device11->CreateBlendState(&bd, &rw.blendAlpha11);
   target.SrcBlend = D3D11_BLEND_ONE;
   target.DestBlend = D3D11_BLEND_ONE;
-  device11->CreateBlendState(&bd, &blendAdditive11);
+  rw.device11->CreateBlendState(&bd, &rw.blendAdditive11);
   target.SrcBlend = D3D11_BLEND_INV_SRC_COLOR;
   target.DestBlend = D3D11_BLEND_ONE;
-  device11->CreateBlendState(&bd, &blendInvSrcColor11);
+  rw.device11->CreateBlendState(&bd, &rw.blendInvSrcColor11);
+}
 
+// No culling, back-face culling and wireframe.
+void CreateRasterizerStates(NYX5_RenderWindow &rw) {
   D3D11_RASTERIZER_DESC rs;
   std::memset(&rs, 0, sizeof rs);
   rs.FillMode = D3D11_FILL_SOLID;
@@ -205,14 +194,17 @@ bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *m
   rs.ScissorEnable = FALSE;
   rs.MultisampleEnable = FALSE;
   rs.AntialiasedLineEnable = FALSE;
-  device11->CreateRasterizerState(&rs, &rasterizerNoCull11);
+  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerNoCull11);
   rs.CullMode = D3D11_CULL_BACK;
-  device11->CreateRasterizerState(&rs, &rasterizerCullBack11);
+  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerCullBack11);
   rs.FillMode = D3D11_FILL_WIREFRAME;
   rs.CullMode = D3D11_CULL_NONE;
   rs.AntialiasedLineEnable = TRUE;
-  device11->CreateRasterizerState(&rs, &rasterizerWireframe11);
+  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerWireframe11);
+}
 
+// Linear filtering, clamped, every mip level.
+void CreateSamplers(NYX5_RenderWindow &rw) {
   D3D11_SAMPLER_DESC sd;
   std::memset(&sd, 0, sizeof sd);
   sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
@@ -221,7 +213,29 @@ bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *m
   sd.ComparisonFunc = D3D11_COMPARISON_NEVER;
   sd.MinLOD = 0.0f;
   sd.MaxLOD = FLT_MAX;
-  device11->CreateSamplerState(&sd, &samplerLinearClamp11);
+  rw.device11->CreateSamplerState(&sd, &rw.samplerLinearClamp11);
+}
+
+}  // namespace
+
+bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *msaaName,
+                                          bool fullscreen, bool offscreenTarget) {
+  dc = GetDC(hwnd);
+  if (!CreateFactory(*this)) return false;
+  int count = 1, quality = 0;
+  getMSAAModeD3D10(msaaName, &count, &quality);
+  DXGI_SWAP_CHAIN_DESC sc;
+  describeSwapChainDXGI(&sc, hwnd, w, h, count, quality, fullscreen);
+  DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+  if (!CreateDeviceAndSwapChain(*this, sc) || !CreateBackBufferView(*this, fullscreen, count, &format))
+    return false;
+  CreateDepthBuffer(*this, w, h, count, quality);
+  immediateContext11->OMSetRenderTargets(1, &renderTargetView11, depthStencilView11);
+  if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
+  CreateDepthStates(*this);
+  CreateBlendStates(*this);
+  CreateRasterizerStates(*this);
+  CreateSamplers(*this);
   return true;
 }
 

@@ -107,10 +107,11 @@ NvPort &NvBackendPort() { return g_testPort ? *g_testPort : ProcessNvPort(); }
 
 // ---- Detection ----------------------------------------------------------------
 
-void NVAPI_Init(HardwareCaps *caps) {
-  if (!caps)
-    return;
-  NvPort &port = NvBackendPort();
+namespace {
+
+// The steps of NVAPI_Init, in its order.
+
+void ResetNvFacts(HardwareCaps *caps) {
   caps->nvDisplayCount = 0;
   caps->nvPhysicalGpuCount = 0;
   caps->nvLogicalGpuCount = 0;
@@ -120,10 +121,9 @@ void NVAPI_Init(HardwareCaps *caps) {
   std::memset(caps->nvGpus, 0, sizeof caps->nvGpus);
   // No module of our own to keep: the driver library is the port's.
   g_probeGPUState.nvapiModule = nullptr;
+}
 
-  if (!port.Load() || !Ok(port.Initialize()))
-    return;
-
+void ReadDriverVersion(NvPort &port, HardwareCaps *caps) {
   char text[kNvShortStringSize] = {};
   if (Ok(port.GetInterfaceVersionString(text)))
     g_nvLog.write("NVAPI version: %.*s", kNvShortStringSize, text);
@@ -141,7 +141,10 @@ void NVAPI_Init(HardwareCaps *caps) {
   char branch[kNvShortStringSize] = {};
   if (Ok(port.GetDriverAndBranchVersion(&version, branch)))
     caps->nvDriverVersion = static_cast<int32_t>(version);
+}
 
+// Display, logical and physical GPU handles, each list bounded by its array.
+void EnumerateHandles(NvPort &port, HardwareCaps *caps) {
   const int32_t maxDisplays = static_cast<int32_t>(sizeof caps->nvDisplays / sizeof caps->nvDisplays[0]);
   for (int32_t d = 0; d < maxDisplays; ++d) {
     NvDisplayHandle display = nullptr;
@@ -150,31 +153,29 @@ void NVAPI_Init(HardwareCaps *caps) {
     caps->nvDisplays[caps->nvDisplayCount++] = display;
   }
 
-  {
-    NvLogicalGpuHandle logical[kNvMaxLogicalGpus] = {};
-    uint32_t count = 0;
-    if (Ok(port.EnumLogicalGpus(logical, &count))) {
-      const uint32_t n = std::min<uint32_t>(count, kNvMaxLogicalGpus);
-      for (uint32_t i = 0; i < n; ++i) {
-        if (logical[i])
-          caps->nvLogicalGpus[caps->nvLogicalGpuCount++] = logical[i];
-      }
+  NvLogicalGpuHandle logical[kNvMaxLogicalGpus] = {};
+  uint32_t count = 0;
+  if (Ok(port.EnumLogicalGpus(logical, &count))) {
+    const uint32_t n = std::min<uint32_t>(count, kNvMaxLogicalGpus);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (logical[i])
+        caps->nvLogicalGpus[caps->nvLogicalGpuCount++] = logical[i];
     }
   }
-  {
-    NvPhysicalGpuHandle physical[kNvMaxPhysicalGpus] = {};
-    uint32_t count = 0;
-    if (Ok(port.EnumPhysicalGpus(physical, &count))) {
-      // A count beyond the array, or beyond the handles really written,
-      // would make records of no GPU.
-      const uint32_t n = std::min<uint32_t>(count, kNvMaxPhysicalGpus);
-      for (uint32_t i = 0; i < n; ++i) {
-        if (physical[i])
-          caps->nvPhysicalGpus[caps->nvPhysicalGpuCount++] = physical[i];
-      }
+  NvPhysicalGpuHandle physical[kNvMaxPhysicalGpus] = {};
+  count = 0;
+  if (Ok(port.EnumPhysicalGpus(physical, &count))) {
+    // A count beyond the array, or beyond the handles really written,
+    // would make records of no GPU.
+    const uint32_t n = std::min<uint32_t>(count, kNvMaxPhysicalGpus);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (physical[i])
+        caps->nvPhysicalGpus[caps->nvPhysicalGpuCount++] = physical[i];
     }
   }
+}
 
+void ReadFrameBufferSizes(NvPort &port, HardwareCaps *caps) {
   for (int32_t i = 0; i < caps->nvPhysicalGpuCount; ++i) {
     auto gpu = static_cast<NvPhysicalGpuHandle>(caps->nvPhysicalGpus[i]);
     NvGpuFacts &facts = caps->nvGpus[i];
@@ -186,66 +187,93 @@ void NVAPI_Init(HardwareCaps *caps) {
     if (Ok(port.GetVirtualFrameBufferSize(gpu, &kb)))
       facts.virtualFrameBufferKb = kb;
   }
+}
 
-  for (int32_t i = 0; i < caps->nvPhysicalGpuCount; ++i) {
-    auto gpu = static_cast<NvPhysicalGpuHandle>(caps->nvPhysicalGpus[i]);
-    GpuRecord *record = new GpuRecord();
-    g_probeGPUState.gpus.append(record);
-    record->type = kGpuRecordNvapi;
-    record->nvPhysicalGpu = gpu;
-    record->nvDisplay = FirstDisplayOf(*caps, gpu);
-
-    uint32_t bus = 0;
-    if (Ok(port.GetBusId(gpu, &bus)))
-      record->busNumber = static_cast<int32_t>(bus);
-    nvReadPciIds(record);
-
-    const int32_t row = HardwareCaps::findGpuRow(record->pciVendorId, record->pciDeviceId);
-    if (row >= 0) {
-      std::snprintf(record->name, sizeof record->name, "%s",
-                    HardwareCaps::getDbFullName(record->pciVendorId, row));
-      std::snprintf(record->codename, sizeof record->codename, "%s",
-                    HardwareCaps::getDbCodename(record->pciVendorId, row));
-      record->dbTextureUnits = HardwareCaps::getDbTextureUnits(record->pciVendorId, row);
-      record->dbRops = HardwareCaps::getDbRops(record->pciVendorId, row);
-    } else {
-      char name[kNvShortStringSize] = {};
-      if (Ok(port.GetFullName(gpu, name)))
-        CopyDriverText(record->name, name, sizeof name, sizeof name);
-    }
-
-    nvReadThermal(record);
-    uint32_t width = 0, location = 0;
-    if (Ok(port.GetFbWidthAndLocation(gpu, &width, &location))) {
-      record->memoryBusWidth = static_cast<int32_t>(width);
-      record->memoryLocation = static_cast<int32_t>(location);
-    }
-    nvReadRamType(record);
-    uint32_t count = 0;
-    if (Ok(port.GetGpuCoreCount(gpu, &count)))
-      record->unifiedShaders = static_cast<int32_t>(count);
-    count = 0;
-    if (Ok(port.GetShaderPipeCount(gpu, &count)))
-      record->shaderPipeCount = static_cast<int32_t>(count);
-    count = 0;
-    if (Ok(port.GetPartitionCount(gpu, &count)))
-      record->memoryPartitionCount = static_cast<int32_t>(count);
-    count = 0;
-    if (Ok(port.GetCurrentPcieDownstreamWidth(gpu, &count)))
-      record->pcieLanes = static_cast<int32_t>(count);
-    nvReadPstates(record);
-
-    record->physicalFrameBufferKb = caps->nvGpus[i].physicalFrameBufferKb;
-    record->memorySizeMb = NvFrameBufferMb(record->physicalFrameBufferKb);
-    record->virtualFrameBufferKb = caps->nvGpus[i].virtualFrameBufferKb;
-
-    ReadGpuDriverRegistry(record, caps->systemReader());
-
-    char bios[kNvShortStringSize] = {};
-    if (Ok(port.GetVbiosVersionString(gpu, bios)))
-      CopyDriverText(record->biosString, bios, sizeof bios, sizeof bios);
-    nvReadIrq(record);
+// The database's name, code name and units for a known board; the
+// driver's name otherwise.
+void NameGpuRecord(NvPort &port, GpuRecord *record) {
+  const int32_t row = HardwareCaps::findGpuRow(record->pciVendorId, record->pciDeviceId);
+  if (row >= 0) {
+    std::snprintf(record->name, sizeof record->name, "%s",
+                  HardwareCaps::getDbFullName(record->pciVendorId, row));
+    std::snprintf(record->codename, sizeof record->codename, "%s",
+                  HardwareCaps::getDbCodename(record->pciVendorId, row));
+    record->dbTextureUnits = HardwareCaps::getDbTextureUnits(record->pciVendorId, row);
+    record->dbRops = HardwareCaps::getDbRops(record->pciVendorId, row);
+  } else {
+    char name[kNvShortStringSize] = {};
+    if (Ok(port.GetFullName(HandleOf(record), name)))
+      CopyDriverText(record->name, name, sizeof name, sizeof name);
   }
+}
+
+// Memory bus, RAM type, unit counts, PCIe lanes and performance states.
+void ReadGpuLayout(NvPort &port, GpuRecord *record) {
+  const NvPhysicalGpuHandle gpu = HandleOf(record);
+  uint32_t width = 0, location = 0;
+  if (Ok(port.GetFbWidthAndLocation(gpu, &width, &location))) {
+    record->memoryBusWidth = static_cast<int32_t>(width);
+    record->memoryLocation = static_cast<int32_t>(location);
+  }
+  nvReadRamType(record);
+  uint32_t count = 0;
+  if (Ok(port.GetGpuCoreCount(gpu, &count)))
+    record->unifiedShaders = static_cast<int32_t>(count);
+  count = 0;
+  if (Ok(port.GetShaderPipeCount(gpu, &count)))
+    record->shaderPipeCount = static_cast<int32_t>(count);
+  count = 0;
+  if (Ok(port.GetPartitionCount(gpu, &count)))
+    record->memoryPartitionCount = static_cast<int32_t>(count);
+  count = 0;
+  if (Ok(port.GetCurrentPcieDownstreamWidth(gpu, &count)))
+    record->pcieLanes = static_cast<int32_t>(count);
+  nvReadPstates(record);
+}
+
+// The record of physical GPU i, appended to the program's GPU list.
+void AddGpuRecord(NvPort &port, HardwareCaps *caps, int32_t i) {
+  auto gpu = static_cast<NvPhysicalGpuHandle>(caps->nvPhysicalGpus[i]);
+  GpuRecord *record = new GpuRecord();
+  g_probeGPUState.gpus.append(record);
+  record->type = kGpuRecordNvapi;
+  record->nvPhysicalGpu = gpu;
+  record->nvDisplay = FirstDisplayOf(*caps, gpu);
+
+  uint32_t bus = 0;
+  if (Ok(port.GetBusId(gpu, &bus)))
+    record->busNumber = static_cast<int32_t>(bus);
+  nvReadPciIds(record);
+  NameGpuRecord(port, record);
+  nvReadThermal(record);
+  ReadGpuLayout(port, record);
+
+  record->physicalFrameBufferKb = caps->nvGpus[i].physicalFrameBufferKb;
+  record->memorySizeMb = NvFrameBufferMb(record->physicalFrameBufferKb);
+  record->virtualFrameBufferKb = caps->nvGpus[i].virtualFrameBufferKb;
+
+  ReadGpuDriverRegistry(record, caps->systemReader());
+
+  char bios[kNvShortStringSize] = {};
+  if (Ok(port.GetVbiosVersionString(gpu, bios)))
+    CopyDriverText(record->biosString, bios, sizeof bios, sizeof bios);
+  nvReadIrq(record);
+}
+
+}  // namespace
+
+void NVAPI_Init(HardwareCaps *caps) {
+  if (!caps)
+    return;
+  NvPort &port = NvBackendPort();
+  ResetNvFacts(caps);
+  if (!port.Load() || !Ok(port.Initialize()))
+    return;
+  ReadDriverVersion(port, caps);
+  EnumerateHandles(port, caps);
+  ReadFrameBufferSizes(port, caps);
+  for (int32_t i = 0; i < caps->nvPhysicalGpuCount; ++i)
+    AddGpuRecord(port, caps, i);
 }
 
 // ---- Record readers -------------------------------------------------------------

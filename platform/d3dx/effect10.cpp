@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "d3dx_util.h"
 #include "effect10_text.h"
 
 namespace d3dx {
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 bool SameLayout(const ShaderVariableInfo &a, const ShaderVariableInfo &b) {
   return a.offset == b.offset && a.size == b.size && a.cls == b.cls && a.rows == b.rows &&

@@ -2,19 +2,12 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "d3dx_util.h"
 
 namespace d3dx {
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 // The assembler's version token: 0xFFFE for vertex, 0xFFFF for pixel shaders.
 bool TokenMatchesStage(const ID3DXBuffer *code, int stage) {

@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "com_release.h"
+
 namespace d3dx {
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 bool IsBgra(DXGI_FORMAT format) {
   return format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8X8_UNORM ||

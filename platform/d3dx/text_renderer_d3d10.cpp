@@ -1,6 +1,7 @@
 // Direct3D 10 back end of the text renderer.
 #include <cstring>
 
+#include "com_release.h"
 #include "d3dx_util.h"
 #include "shader_compile.h"
 #include "text_renderer.h"
@@ -8,14 +9,6 @@
 namespace d3dx {
 
 namespace {
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 }  // namespace
 

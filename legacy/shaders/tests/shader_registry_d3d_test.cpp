@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "com_release.h"
 #include "effect10.h"
 #include "effect9.h"
 #include "gpu_shader.h"
@@ -33,14 +34,6 @@ using shaders::ShaderText;
 using shaders::ShaderTextKind;
 
 const int kSize = 64;
-
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 // ---------------------------------------------------------------- window
 

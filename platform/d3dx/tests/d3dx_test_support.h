@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "com_release.h"
 #include "readback.h"
 
 namespace d3dx_test {
@@ -35,13 +36,7 @@ public:
   HWND hwnd;
 };
 
-template <class T>
-void SafeRelease(T *&p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
+using ::SafeRelease;
 
 struct Device9 {
   IDirect3D9 *d3d = nullptr;
