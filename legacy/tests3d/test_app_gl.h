@@ -6,6 +6,7 @@
 // of this build, and their init says so).
 #pragma once
 
+#include "nyx5_demo_gl.h"
 #include "test_app.h"
 
 class cVexa_3DTestApp_GL_Common : public cVexa_3DTestApp {
@@ -42,6 +43,9 @@ public:
   virtual void releaseSamplers();
 
 protected:
+  // The shared overlay painter on this test's overlay programs, unit quad
+  // and font (one font for both of the painter's).
+  GLOverlayPainter overlayPainter();
   // The first line of the information block, formatted once per run.
   char titleLine[256] = "";
 };

@@ -15,7 +15,6 @@
 #include "render_window.h"
 #include "run_options.h"
 #include "test_app_gl.h"
-#include "test_overlay_painter.h"
 #include "test_shaders_gl2.h"
 #include "texture.h"
 
@@ -184,42 +183,15 @@ bool cVexa_3DTestApp_GL2::beginFrame(float) {
 }
 
 void cVexa_3DTestApp_GL2::drawLogos(float) {
-  const auto &gl = g_nyx5GLEntryPoints;
-  cMeshDrawSettings settings;
-  NYX5_InitMeshDrawSettings(&settings);
-  settings.useNormals = 0;
-  struct Logo {
-    cTexture *texture;
-    int x, y, w, h;
-    GLenum src;
-  };
-  const Logo logos[2] = {{vendorLogo, 5, 20, 160, 43, GL_SRC_ALPHA},
-                         {openglLogo, clientWidth - 128, 15, 128, 64, GL_ONE_MINUS_SRC_COLOR}};
-  for (const Logo &logo : logos) {
-    if (!logo.texture || !texturedShader || !texturedQuadMesh) continue;
-    glViewport(logo.x, logo.y, logo.w, logo.h);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(logo.src, logo.src == GL_SRC_ALPHA ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-    gl.ActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, logo.texture->getGLTexture());
-    texturedShader->bind();
-    texturedQuadMesh->renderOpenGL(&settings);
-    texturedShader->unbind();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-  }
+  GLOverlayPainter painter = overlayPainter();
+  if (vendorLogo) painter.quad(vendorLogo, nullptr, 5, 20, 160, 43, OverlayBlend::Alpha, false);
+  if (openglLogo)
+    painter.quad(openglLogo, nullptr, clientWidth - 128, 15, 128, 64, OverlayBlend::InvGlow, false);
 }
 
 void cVexa_3DTestApp_GL2::drawTexturedQuad(int x, int y, int w, int h) {
   if (!gpuLogo) return;
-  TestOverlayPainter painter(*this);
-  painter.quad(gpuLogo, nullptr, x, y, w, h, OverlayBlend::Additive, false);
+  overlayPainter().quad(gpuLogo, nullptr, x, y, w, h, OverlayBlend::Additive, false);
 }
 
 void cVexa_3DTestApp_GL2::drawProgressBar(float dt) {
@@ -228,23 +200,23 @@ void cVexa_3DTestApp_GL2::drawProgressBar(float dt) {
                      (static_cast<float>(g_runParams.maxTimeMs) * 0.001f);
   static const float kBack[4] = {0.3f, 0.2f, 0.0f, 1.0f};
   static const float kBar[4] = {0.25f, 0.0f, 0.0f, 1.0f};
-  TestOverlayPainter painter(*this);
+  GLOverlayPainter painter = overlayPainter();
   painter.quad(nullptr, kBack, 0, clientHeight - 30, clientWidth, 20, OverlayBlend::Additive, false);
   painter.quad(nullptr, kBar, 0, clientHeight - 26, static_cast<int>(progressWidth), 12,
                OverlayBlend::Additive, false);
 }
 
 void cVexa_3DTestApp_GL2::drawLoadMeter() {
-  TestOverlayPainter painter(*this);
-  DrawGpuGaugeBars(painter, LoadMeterGauge(clientHeight), gpuRecords.data(),
-                   static_cast<int>(gpuCount), clientHeight, false);
+  GLOverlayPainter painter = overlayPainter();
+  DrawGpuGaugeBars(painter, LoadMeterGauge(clientHeight, 0), gpuRecords.data(),
+                   static_cast<int>(gpuCount), clientHeight);
 }
 
 void cVexa_3DTestApp_GL2::drawThermometer() {
   if (gpuCount == 0 || !LoadFlag(g_runOptions.gpu_thermometer)) return;
-  TestOverlayPainter painter(*this);
-  DrawGpuGaugeBars(painter, ThermometerGauge(clientHeight), gpuRecords.data(),
-                   static_cast<int>(gpuCount), clientHeight, true);
+  GLOverlayPainter painter = overlayPainter();
+  DrawGpuGaugeBars(painter, ThermometerGauge(clientHeight, 0), gpuRecords.data(),
+                   static_cast<int>(gpuCount), clientHeight);
 }
 
 // ---------------------------------------------------------------- Triangle (2001)

@@ -19,7 +19,6 @@
 #include "run_options.h"
 #include "test3d_rules.h"
 #include "test_app_gl.h"
-#include "test_overlay_painter.h"
 #include "texture.h"
 
 namespace {
@@ -259,29 +258,34 @@ void cVexa_3DTestApp_GL_Common::drawOsd(float dt) {
   if (msaaSamples > 1) glEnable(GL_MULTISAMPLE);
 }
 
+GLOverlayPainter cVexa_3DTestApp_GL_Common::overlayPainter() {
+  return GLOverlayPainter(GLOverlayResources{texturedShader, flatColorShader, quadMesh, quadMesh,
+                                             {font, font}, clientWidth, clientHeight},
+                          false, false);
+}
+
 void cVexa_3DTestApp_GL_Common::drawGpuList() {
   if (glMajor < 3) {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
   }
   glDisable(GL_BLEND);
-  TestOverlayPainter painter(*this);
-  DrawGpuInfoList(painter, gpuRecords.data(), static_cast<int>(gpuCount), clientWidth, clientHeight);
+  GLOverlayPainter painter = overlayPainter();
+  DrawGpuInfoList(painter, kOpenGLOverlayStyle, gpuRecords.data(), static_cast<int>(gpuCount),
+                  clientWidth, clientHeight, nullptr);
   if (font) font->setViewport(0, 0, clientWidth, clientHeight);
 }
 
 void cVexa_3DTestApp_GL_Common::drawLoadMeterLabels() {
-  TestOverlayPainter painter(*this);
-  painter.fontViewport(0, 0, 0, clientWidth, clientHeight);
-  DrawGpuGaugeLabels(painter, LoadMeterGauge(clientHeight), gpuRecords.data(),
-                     static_cast<int>(gpuCount), false);
+  GLOverlayPainter painter = overlayPainter();
+  DrawGpuGaugeLabels(painter, LoadMeterGauge(clientHeight, 0), gpuRecords.data(),
+                     static_cast<int>(gpuCount), clientWidth, clientHeight);
 }
 
 void cVexa_3DTestApp_GL_Common::drawThermometerLabels() {
-  TestOverlayPainter painter(*this);
-  painter.fontViewport(0, 0, 0, clientWidth, clientHeight);
-  DrawGpuGaugeLabels(painter, ThermometerGauge(clientHeight), gpuRecords.data(),
-                     static_cast<int>(gpuCount), true);
+  GLOverlayPainter painter = overlayPainter();
+  DrawGpuGaugeLabels(painter, ThermometerGauge(clientHeight, 0), gpuRecords.data(),
+                     static_cast<int>(gpuCount), clientWidth, clientHeight);
 }
 
 void cVexa_3DTestApp_GL_Common::drawInfoLines() {
@@ -325,7 +329,10 @@ void cVexa_3DTestApp_GL_Common::drawHelp() {
   font->drawTextOpenGL(10, textCursorY, kHelp[0], kHelp[1], kHelp[2], kHelp[3], "%s",
                        "> F1: toggle help");
   if (showHelp.load()) {
-    StoreGaugeLayout(g_runOptions, 280, 0.3f, 280, 0.3f);
+    g_runOptions.gpu_load_meter_y = 280;
+    g_runOptions.gpu_thermometer_y = 280;
+    g_runOptions.gpu_load_meter_height = 0.3f;
+    g_runOptions.gpu_thermometer_height = 0.3f;
     static const char *const kLines[] = {
         "> ESC: quit",
         "> O: toggle OSI (On Screen Information)",
@@ -343,64 +350,34 @@ void cVexa_3DTestApp_GL_Common::drawHelp() {
       y += 12;
     }
   } else {
-    StoreGaugeLayout(g_runOptions, savedLoadMeterY, savedLoadMeterHeight, savedThermometerY,
-                     savedThermometerHeight);
+    g_runOptions.gpu_load_meter_y = savedLoadMeterY;
+    g_runOptions.gpu_thermometer_y = savedThermometerY;
+    g_runOptions.gpu_load_meter_height = savedLoadMeterHeight;
+    g_runOptions.gpu_thermometer_height = savedThermometerHeight;
   }
 }
 
 // ---------------------------------------------------------------- 2D helpers
 
 void cVexa_3DTestApp_GL_Common::begin2D(int width, int height, float zNear, float zFar) {
-  const auto &gl = g_nyx5GLEntryPoints;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDisable(GL_DEPTH_TEST);
-  if (gl.ActiveTexture) {
-    gl.ActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    gl.ActiveTexture(GL_TEXTURE0);
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  if (gl.UseProgram) gl.UseProgram(0);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  const float w = static_cast<float>(width) * 0.5f, h = static_cast<float>(height) * 0.5f;
-  renderWindow->setOrthoOpenGL(-w, w, -h, h, zNear, zFar);
-  glTranslatef(0.0f, 0.0f, -1.0f);
+  Begin2DCompatOpenGL(renderWindow, width, height, zNear, zFar);
 }
 
-void cVexa_3DTestApp_GL_Common::end2D() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  glEnable(GL_DEPTH_TEST);
-}
+void cVexa_3DTestApp_GL_Common::end2D() { End2DCompatOpenGL(); }
 
 void cVexa_3DTestApp_GL_Common::drawGraphLine(int pointCount) {
-  if (!graphLine) return;
-  graphLine->setColor(0.0f, 1.0f, 0.2f, 1.0f);
-  graphLine->drawOpenGL(0, static_cast<uint32_t>(pointCount));
+  DrawLineStripOpenGL(graphLine, pointCount);
 }
 
 void cVexa_3DTestApp_GL_Common::drawLine(const vec4 &from, const vec4 &fromColor, const vec4 &to,
                                          const vec4 &toColor, float width, int factor,
                                          unsigned short pattern) {
-  if (pattern != 0xFFFF) glEnable(GL_LINE_STIPPLE);
-  renderWindow->drawLineOpenGL(&from, &fromColor, &to, &toColor, width, factor, pattern);
-  if (pattern != 0xFFFF) glDisable(GL_LINE_STIPPLE);
+  DrawLineOpenGL(renderWindow, false, from, fromColor, to, toColor, width, factor, pattern);
 }
 
 void cVexa_3DTestApp_GL_Common::drawGraphText(int x, int y, const char *text) {
-  if (!font) return;
-  font->setViewport(0, 0, clientWidth, clientHeight);
-  font->drawTextOpenGL(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+  if (font) font->setViewport(0, 0, clientWidth, clientHeight);
+  DrawGraphTextOpenGL(font, x, y, text);
 }
 
 cGpuShader *cVexa_3DTestApp_GL_Common::createShaderProgram(const char *programName,
