@@ -10,6 +10,7 @@
 #include "option_flags.h"
 #include "physx_probe.h"
 #include "run_options.h"
+#include "thread_wait.h"
 #include "tweakbar.h"
 
 std::atomic<HWND> g_burnInWindow{nullptr};
@@ -29,38 +30,10 @@ DemoChoice g_runChoice = {DemoClass::None, "", DemoOptionChange::None};
 const char kWindowClass[] = "Tuftor3DWindow";
 const char kFullscreenClass[] = "Tuftor3DFullscreen";
 
-// After this long the stop logs that it is still waiting (a first frame or
-// a demo's init can take longer under a software rasteriser).
-constexpr DWORD kStopNoticeMs = 1000;
-
 void RestoreDisplayMode() {
   if (g_displayModeChanged.exchange(0) != 0) {
     ChangeDisplaySettingsA(nullptr, 0);
     WriteLog(&g_appLog, "Back to windowed mode ok.");
-  }
-}
-
-// Waits until `thread` has ended, dispatching the messages other threads
-// send to this one meanwhile (the render thread sets the window title from
-// its own thread, which waits for this thread to handle it).
-void WaitForThreadHandlingSentMessages(HANDLE thread) {
-  const DWORD start = GetTickCount();
-  bool noticed = false;
-  for (;;) {
-    DWORD waitMs = noticed ? INFINITE : kStopNoticeMs;
-    DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, waitMs, QS_SENDMESSAGE);
-    if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return;
-    if (r == WAIT_OBJECT_0 + 1) {
-      MSG msg;
-      // Only sent messages are handled here; posted ones (input, WM_CLOSE)
-      // wait for the message loop.
-      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    if (!noticed && GetTickCount() - start >= kStopNoticeMs) {
-      WriteLog(&g_appLog, "Render thread still running after %lu ms, waiting for its end...",
-               static_cast<unsigned long>(kStopNoticeMs));
-      noticed = true;
-    }
   }
 }
 
@@ -223,7 +196,7 @@ bool StartBurnIn() {
 bool StopBurnIn() {
   g_quitRenderThread.store(1);
   if (g_renderThread) {
-    WaitForThreadHandlingSentMessages(g_renderThread);
+    WaitForThreadHandlingSentMessages(g_renderThread, "Render thread");
     CloseHandle(g_renderThread);
     g_renderThread = nullptr;
     g_renderThreadId = 0;

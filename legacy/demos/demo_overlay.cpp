@@ -68,57 +68,20 @@ void DrawProgressBar(Frame &f, float dt) {
                    OverlayBlend::Additive, true);
 }
 
-struct Gauge {
-  int x, y, spacing;
-  int barHeight;
-  const float *fill;
-  bool temperature;
-};
-
-Gauge LoadMeter(const Frame &f) {
-  static const float fill[4] = {0.0f, 0.9f, 0.0f, 0.5f};
-  int y = g_runOptions.gpu_load_meter_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
-  return Gauge{g_runOptions.gpu_load_meter_x, y, g_runOptions.gpu_load_meter_spacing,
-               static_cast<int>(f.h * g_runOptions.gpu_load_meter_height), fill, false};
+OverlayGauge LoadMeter(const Frame &f) {
+  return LoadMeterGauge(f.h, g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
 }
 
-Gauge Thermometer(const Frame &f) {
-  static const float fill[4] = {1.0f, 0.0f, 0.0f, 0.5f};
-  int y = g_runOptions.gpu_thermometer_y + (g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
-  return Gauge{g_runOptions.gpu_thermometer_x, y, g_runOptions.gpu_thermometer_spacing,
-               static_cast<int>(f.h * g_runOptions.gpu_thermometer_height), fill, true};
+OverlayGauge Thermometer(const Frame &f) {
+  return ThermometerGauge(f.h, g_runOptions.xtreme_burn_in && f.stability ? 30 : 0);
 }
 
-void DrawGaugeBars(Frame &f, const Gauge &g) {
-  static const float back[4] = {0.05f, 0.15f, 0.2f, 0.6f};
-  for (int k = 0; k < f.gpuCount; ++k) {
-    const int x = g.x + k * g.spacing;
-    const int bottom = f.h - g.y - g.barHeight;
-    const float value = g.temperature ? f.gpus[k].temperature * 0.009f : f.gpus[k].load * 0.01f;
-    f.painter.quad(nullptr, back, x, bottom, 24, g.barHeight, OverlayBlend::Alpha, true);
-    // A sensor that reads below zero (a failed reading) shows an empty bar
-    // rather than a fill hanging below the trough.
-    const int fill = static_cast<int>(value * g.barHeight);
-    if (fill > 0) f.painter.quad(nullptr, g.fill, x + 2, bottom, 20, fill, OverlayBlend::Alpha, true);
-  }
+void DrawGaugeBars(Frame &f, const OverlayGauge &g) {
+  DrawGpuGaugeBars(f.painter, g, f.gpus, f.gpuCount, f.h);
 }
 
-void DrawGaugeLabels(Frame &f, const Gauge &g) {
-  char text[64];
-  f.painter.fontViewport(0, 0, 0, f.w, f.h);
-  f.painter.textBegin(0);
-  f.painter.text(0, g.x, g.y - 35, kYellow, g.temperature ? "GPU Temp" : "GPU LOAD");
-  for (int k = 0; k < f.gpuCount; ++k) {
-    const int x = g.x + k * g.spacing;
-    if (g.temperature)
-      std::snprintf(text, sizeof text, "%d\xB0" "C", static_cast<int>(f.gpus[k].temperature));
-    else
-      std::snprintf(text, sizeof text, "%d%%", static_cast<int>(f.gpus[k].load));
-    f.painter.text(0, x + 2, g.y - 20, kWhite, text);
-    std::snprintf(text, sizeof text, "GPU%d", k);
-    f.painter.text(0, x - 2, g.barHeight + g.y + 5, kWhite, text);
-  }
-  f.painter.textEnd(0);
+void DrawGaugeLabels(Frame &f, const OverlayGauge &g) {
+  DrawGpuGaugeLabels(f.painter, g, f.gpus, f.gpuCount, f.w, f.h);
 }
 
 void DrawTemperatureGraphs(Frame &f) {
@@ -137,59 +100,11 @@ void DrawTemperatureGraphs(Frame &f) {
 }
 
 void DrawGpuLogo(Frame &f, int k) {
-  const FurOverlayStyle &s = f.style;
-  const int x = f.w - s.gpuLogoRight, top = s.gpuLogoTop + s.gpuLogoStep * k;
-  f.painter.quad(f.demo.gpuLogoTexture, nullptr, x, f.h - top - 100, 150, 100, s.gpuLogoBlend, false);
+  DrawGpuListLogo(f.painter, f.style, f.demo.gpuLogoTexture, k, f.w, f.h);
 }
 
-// Each GPU's texts: the name line keeps its place when it is not drawn;
-// every later line comes one line step below the one before it.
 void DrawGpuList(Frame &f) {
-  const FurOverlayStyle &s = f.style;
-  const bool logosHere = s.order != OverlayOrder::OpenGL && f.demo.gpuLogoTexture;
-  char text[160];
-  for (int k = 0; k < f.gpuCount; ++k) {
-    const GpuInfo &gpu = f.gpus[k];
-    if (logosHere) DrawGpuLogo(f, k);
-    int x = f.w - s.listRight, y = s.listTop + s.listStep * k;
-    if (s.clipGpuList) {
-      const int boxX = f.w - 150, boxTop = 150 * k;
-      f.painter.fontViewport(1, boxX, f.h - boxTop - 180, 150, 180);
-      f.painter.scissor(true, boxX, f.h - boxTop - 180, 150, 180);
-      x -= boxX;
-      y -= boxTop;
-    } else {
-      f.painter.fontViewport(1, 0, 0, f.w, f.h);
-    }
-    const int step = s.listLineStep;
-    f.painter.textBegin(1);
-    std::snprintf(text, sizeof text, "GPU%d", k + 1);
-    f.painter.text(1, x, y, kListYellow, text);
-    if (gpu.nameLength > 0 && gpu.name[0]) f.painter.text(1, x, y + step, kListYellow, gpu.name);
-    int line = y + 2 * step;
-    if (gpu.hasBoostInfo) {
-      std::snprintf(text, sizeof text, "POWER: %d %% TPD", static_cast<int>(gpu.powerPercent));
-      f.painter.text(1, x, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, text);
-      line += step;
-    }
-    if (FormatGpuCoreLine(text, sizeof text, gpu.trueCoreClock, gpu.coreClock)) {
-      f.painter.text(1, x, line, kListYellow, text);
-      line += step;
-    }
-    if (FormatGpuThrottleLine(text, sizeof text, gpu.throttleMhz)) {
-      f.painter.text(1, x, line, kThrottleBlue, text);
-      line += step;
-    }
-    if (FormatGpuMemoryLine(text, sizeof text, gpu.trueMemoryClock, gpu.memoryClock)) {
-      f.painter.text(1, x, line, kListYellow, text);
-      line += step;
-    }
-    if (FormatGpuVoltageLine(text, sizeof text, gpu.vddc, gpu.voltage)) {
-      f.painter.text(1, x, line, kListYellow, text);
-    }
-    f.painter.textEnd(1);
-  }
-  if (s.clipGpuList) f.painter.scissor(false, 0, 0, 0, 0);
+  DrawGpuInfoList(f.painter, f.style, f.gpus, f.gpuCount, f.w, f.h, f.demo.gpuLogoTexture);
 }
 
 void DrawHud(Frame &f) {
@@ -267,6 +182,110 @@ const FurOverlayStyle kDirect3D11OverlayStyle = {
     OverlayOrder::Direct3D10, 128, 0, 128, 128, OverlayBlend::InvGlow, 8, 12, {0.3f, 0.2f, 0.0f, 1.0f},
     200, 30, 190, OverlayBlend::InvGlow, 190, 120, 200, 13, false, HELP_LINES("- ", "> "), 12};
 
+OverlayGauge LoadMeterGauge(int windowHeight, int extraY) {
+  static const float fill[4] = {0.0f, 0.9f, 0.0f, 0.5f};
+  return OverlayGauge{g_runOptions.gpu_load_meter_x, g_runOptions.gpu_load_meter_y + extraY,
+                      g_runOptions.gpu_load_meter_spacing,
+                      static_cast<int>(windowHeight * g_runOptions.gpu_load_meter_height), fill, false};
+}
+
+OverlayGauge ThermometerGauge(int windowHeight, int extraY) {
+  static const float fill[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+  return OverlayGauge{g_runOptions.gpu_thermometer_x, g_runOptions.gpu_thermometer_y + extraY,
+                      g_runOptions.gpu_thermometer_spacing,
+                      static_cast<int>(windowHeight * g_runOptions.gpu_thermometer_height), fill, true};
+}
+
+void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &g, const GpuInfo *gpus,
+                      int gpuCount, int h) {
+  static const float back[4] = {0.05f, 0.15f, 0.2f, 0.6f};
+  for (int k = 0; k < gpuCount; ++k) {
+    const int x = g.x + k * g.spacing;
+    const int bottom = h - g.y - g.barHeight;
+    const float value = g.temperature ? gpus[k].temperature * 0.009f : gpus[k].load * 0.01f;
+    painter.quad(nullptr, back, x, bottom, 24, g.barHeight, OverlayBlend::Alpha, true);
+    // A sensor that reads below zero (a failed reading) shows an empty bar
+    // rather than a fill hanging below the trough.
+    const int fill = static_cast<int>(value * g.barHeight);
+    if (fill > 0) painter.quad(nullptr, g.fill, x + 2, bottom, 20, fill, OverlayBlend::Alpha, true);
+  }
+}
+
+void DrawGpuGaugeLabels(OverlayPainter &painter, const OverlayGauge &g, const GpuInfo *gpus,
+                        int gpuCount, int w, int h) {
+  char text[64];
+  painter.fontViewport(0, 0, 0, w, h);
+  painter.textBegin(0);
+  painter.text(0, g.x, g.y - 35, kYellow, g.temperature ? "GPU Temp" : "GPU LOAD");
+  for (int k = 0; k < gpuCount; ++k) {
+    const int x = g.x + k * g.spacing;
+    if (g.temperature)
+      std::snprintf(text, sizeof text, "%d\xB0" "C", static_cast<int>(gpus[k].temperature));
+    else
+      std::snprintf(text, sizeof text, "%d%%", static_cast<int>(gpus[k].load));
+    painter.text(0, x + 2, g.y - 20, kWhite, text);
+    std::snprintf(text, sizeof text, "GPU%d", k);
+    painter.text(0, x - 2, g.barHeight + g.y + 5, kWhite, text);
+  }
+  painter.textEnd(0);
+}
+
+void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &s, cTexture *logo, int k,
+                     int w, int h) {
+  const int x = w - s.gpuLogoRight, top = s.gpuLogoTop + s.gpuLogoStep * k;
+  painter.quad(logo, nullptr, x, h - top - 100, 150, 100, s.gpuLogoBlend, false);
+}
+
+// Each GPU's texts: the name line keeps its place when it is not drawn;
+// every later line comes one line step below the one before it.
+void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &s, const GpuInfo *gpus,
+                     int gpuCount, int w, int h, cTexture *gpuLogo) {
+  const bool logosHere = s.order != OverlayOrder::OpenGL && gpuLogo;
+  char text[160];
+  for (int k = 0; k < gpuCount; ++k) {
+    const GpuInfo &gpu = gpus[k];
+    if (logosHere) DrawGpuListLogo(painter, s, gpuLogo, k, w, h);
+    int x = w - s.listRight, y = s.listTop + s.listStep * k;
+    if (s.clipGpuList) {
+      const int boxX = w - 150, boxTop = 150 * k;
+      painter.fontViewport(1, boxX, h - boxTop - 180, 150, 180);
+      painter.scissor(true, boxX, h - boxTop - 180, 150, 180);
+      x -= boxX;
+      y -= boxTop;
+    } else {
+      painter.fontViewport(1, 0, 0, w, h);
+    }
+    const int step = s.listLineStep;
+    painter.textBegin(1);
+    std::snprintf(text, sizeof text, "GPU%d", k + 1);
+    painter.text(1, x, y, kListYellow, text);
+    if (gpu.nameLength > 0 && gpu.name[0]) painter.text(1, x, y + step, kListYellow, gpu.name);
+    int line = y + 2 * step;
+    if (gpu.hasBoostInfo) {
+      std::snprintf(text, sizeof text, "POWER: %d %% TPD", static_cast<int>(gpu.powerPercent));
+      painter.text(1, x, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, text);
+      line += step;
+    }
+    if (FormatGpuCoreLine(text, sizeof text, gpu.trueCoreClock, gpu.coreClock)) {
+      painter.text(1, x, line, kListYellow, text);
+      line += step;
+    }
+    if (FormatGpuThrottleLine(text, sizeof text, gpu.throttleMhz)) {
+      painter.text(1, x, line, kThrottleBlue, text);
+      line += step;
+    }
+    if (FormatGpuMemoryLine(text, sizeof text, gpu.trueMemoryClock, gpu.memoryClock)) {
+      painter.text(1, x, line, kListYellow, text);
+      line += step;
+    }
+    if (FormatGpuVoltageLine(text, sizeof text, gpu.vddc, gpu.voltage)) {
+      painter.text(1, x, line, kListYellow, text);
+    }
+    painter.textEnd(1);
+  }
+  if (s.clipGpuList) painter.scissor(false, 0, 0, 0, 0);
+}
+
 void RestoreGaugeSettings(const cNyx5Demo &d) {
   g_runOptions.gpu_load_meter_y = d.savedLoadMeterY;
   g_runOptions.gpu_thermometer_y = d.savedThermometerY;
@@ -302,7 +321,7 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
   const bool table = f.gpus != nullptr && f.gpuCount > 0;
   const bool loadMeter = table && LoadFlag(g_runOptions.gpu_load_meter);
   const bool thermometer = table && LoadFlag(g_runOptions.gpu_thermometer);
-  const Gauge load = LoadMeter(f), thermo = Thermometer(f);
+  const OverlayGauge load = LoadMeter(f), thermo = Thermometer(f);
   const bool gpuList = table && f.stability && LoadFlag(g_runOptions.render_gpu_monitor);
   const bool graphs = f.stability && LoadFlag(g_runOptions.render_temp_graphs);
 

@@ -13,6 +13,7 @@
 
 class cNyx5Demo;
 class cTexture;
+struct GpuInfo;
 
 enum class OverlayBlend {
   Alpha,     // source alpha, one minus source alpha
@@ -96,3 +97,32 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
 // Puts back the gauge positions and heights that the help display moved
 // (the run's end: the settings outlive the run and are saved).
 void RestoreGaugeSettings(const cNyx5Demo &demo);
+
+// The GPU gauges, shared with the 3D tests: one bar per GPU, `spacing`
+// pixels apart, whose top lies y pixels below the window's top edge and
+// which is barHeight pixels tall; the fill grows from the bottom (load in
+// percent, or temperature x 0.009, a full bar at about 111 degrees C).
+struct OverlayGauge {
+  int x, y, spacing;
+  int barHeight;
+  const float *fill;  // RGBA
+  bool temperature;
+};
+// The gauges of a window h pixels high from the run's options, their tops
+// `extraY` pixels lower than the options place them.
+OverlayGauge LoadMeterGauge(int windowHeight, int extraY);
+OverlayGauge ThermometerGauge(int windowHeight, int extraY);
+void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
+                      int gpuCount, int windowHeight);
+// Title ("GPU LOAD" or "GPU Temp"), per-GPU value and "GPU<n>" label (n
+// from 0), font 0 over the whole w x h window.
+void DrawGpuGaugeLabels(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
+                        int gpuCount, int windowWidth, int windowHeight);
+// GPU k's logo (150 x 100) where the style places it.
+void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &style, cTexture *logo, int k,
+                     int windowWidth, int windowHeight);
+// The GPU list: per GPU its number, name, power, clocks, throttling and
+// voltage (font 1) where the style places them; the styles that do not
+// draw the GPU logos beforehand draw each GPU's `gpuLogo` before its texts.
+void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &style, const GpuInfo *gpus,
+                     int gpuCount, int windowWidth, int windowHeight, cTexture *gpuLogo);

@@ -12,13 +12,19 @@ void FormatHudFpsLine(char *buffer, size_t size, int last, int min, int max, int
   std::snprintf(buffer, size, "FPS: %d (min:%d, max:%d, avg:%d)", last, min, max, avg);
 }
 
+void FormatElapsedClock(char *buffer, size_t size, uint32_t elapsedMs) {
+  const uint32_t seconds = elapsedMs / 1000;
+  std::snprintf(buffer, size, "%.2d:%.2d:%.2d", static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
 void FormatHudFramesLine(char *buffer, size_t size, bool benchmark, uint32_t frames,
                          uint32_t elapsedMs) {
-  const uint32_t seconds = elapsedMs / 1000;
-  std::snprintf(buffer, size, "%s - Frames=%lu - Elapsed time=%.2d:%.2d:%.2d",
+  char clock[32];
+  FormatElapsedClock(clock, sizeof clock, elapsedMs);
+  std::snprintf(buffer, size, "%s - Frames=%lu - Elapsed time=%s",
                 benchmark ? "Benchmarking" : "Stability Test", static_cast<unsigned long>(frames),
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60));
+                clock);
 }
 
 static bool Clear(char *buffer, size_t size) {

@@ -10,6 +10,8 @@ void FormatHudTitleLine(char *buffer, size_t size, const char *apiLabel, int wid
                         const char *aaMode, const char *gpuName);
 // "FPS: <last> (min:<min>, max:<max>, avg:<avg>)"
 void FormatHudFpsLine(char *buffer, size_t size, int last, int min, int max, int avg);
+// A run time as "hh:mm:ss" (hours not wrapped): 3723000 ms -> "01:02:03".
+void FormatElapsedClock(char *buffer, size_t size, uint32_t elapsedMs);
 // "<Benchmarking|Stability Test> - Frames=<n> - Elapsed time=hh:mm:ss"
 void FormatHudFramesLine(char *buffer, size_t size, bool benchmark, uint32_t frames,
                          uint32_t elapsedMs);

@@ -15,6 +15,9 @@
 #include "nyx5_demo.h"
 
 struct GlslProgramText;
+class NYX5_RenderWindow;
+class cFont;
+class cPolyline;
 
 // An attribute name and the location to bind it to before a link.
 struct AttribBinding {
@@ -173,15 +176,15 @@ bool ReleaseFurLayersOpenGL();
 // units 0 and 1, lighting and blending off, pushes both matrices and sets
 // an orthographic projection centred on the window moved to z = -1; end
 // pops them and switches the depth test on.
-void Begin2DCompatOpenGL(cNyx5Demo &demo, int width, int height, float zNear, float zFar);
+void Begin2DCompatOpenGL(NYX5_RenderWindow *window, int width, int height, float zNear, float zFar);
 void End2DCompatOpenGL();
 // The graph polyline's first `count` points in green; one line with a
 // stipple pattern (0xFFFF solid); the graph caption in font 0.
-void DrawLineStripOpenGL(cNyx5Demo &demo, int count);
-void DrawLineOpenGL(cNyx5Demo &demo, bool coreProfile, const vec4 &p0, const vec4 &c0,
+void DrawLineStripOpenGL(cPolyline *line, int count);
+void DrawLineOpenGL(NYX5_RenderWindow *window, bool coreProfile, const vec4 &p0, const vec4 &c0,
                     const vec4 &p1, const vec4 &c1, float width, int stippleFactor,
                     unsigned short stipplePattern);
-void DrawGraphTextOpenGL(cNyx5Demo &demo, int x, int y, const char *text);
+void DrawGraphTextOpenGL(cFont *font0, int x, int y, const char *text);
 
 // The HUD matrix: maps the unit quad (0..1) onto the whole viewport.
 Mat44 FurHudMatrix();
@@ -203,14 +206,24 @@ float FurTextureAnisotropy(float requested);
 // viewport of the client area.
 void CreateFurFonts(cNyx5Demo &demo);
 
-// The OpenGL painter of the overlays (demo_overlay.h): quads through the
-// demo's textured-quad and colour programs on its unit quads, the fixed
-// attribute path for OpenGL 2 and the generic one for OpenGL 3.
+// The OpenGL painter of the overlays (demo_overlay.h): quads through a
+// textured-quad and a colour program on unit quads, the fixed attribute
+// path for OpenGL 2 and the generic one for OpenGL 3; texts in two fonts.
+// Used by the fur demos and the 3D tests, on the render thread.
 #include "demo_overlay.h"
+
+struct GLOverlayResources {
+  cGpuShader *texturedProgram, *colorProgram;
+  cMesh *quad, *quad2;
+  cFont *fonts[2];
+  int width, height;  // client area, pixels
+};
 
 class GLOverlayPainter : public OverlayPainter {
 public:
+  // The demo's programs, unit quads, fonts and client size.
   GLOverlayPainter(cNyx5Demo &demo, bool genericAttributes, bool coreProfile);
+  GLOverlayPainter(const GLOverlayResources &resources, bool genericAttributes, bool coreProfile);
   void quad(cTexture *texture, const float color[4], int x, int y, int width, int height,
             OverlayBlend blend, bool secondQuad) override;
   void unbindTextures() override;
@@ -221,7 +234,7 @@ public:
   void text(int font, int x, int y, const float color[4], const char *text) override;
 
 private:
-  cNyx5Demo &demo;
+  GLOverlayResources res;
   bool generic;
   bool core;
   cMeshDrawSettings settings;

@@ -90,7 +90,7 @@ void cNyx5Demo_OpenGL_2::setInitialState() {
 // ---------------------------------------------------------- small operations
 
 void cNyx5Demo_OpenGL_2::begin2D(int width, int height, float zNear, float zFar) {
-  Begin2DCompatOpenGL(*this, width, height, zNear, zFar);
+  Begin2DCompatOpenGL(renderWindow, width, height, zNear, zFar);
 }
 
 void cNyx5Demo_OpenGL_2::end2D() { End2DCompatOpenGL(); }

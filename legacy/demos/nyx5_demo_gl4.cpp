@@ -309,20 +309,20 @@ bool cNyx5Demo_OpenGL_4::uploadFurLayers() { return UploadFurLayersOpenGL(); }
 bool cNyx5Demo_OpenGL_4::releaseFurLayers() { return ReleaseFurLayersOpenGL(); }
 
 void cNyx5Demo_OpenGL_4::begin2D(int width, int height, float zNear, float zFar) {
-  Begin2DCompatOpenGL(*this, width, height, zNear, zFar);
+  Begin2DCompatOpenGL(renderWindow, width, height, zNear, zFar);
 }
 
 void cNyx5Demo_OpenGL_4::end2D() { End2DCompatOpenGL(); }
 
-void cNyx5Demo_OpenGL_4::drawLineStrip(int count) { DrawLineStripOpenGL(*this, count); }
+void cNyx5Demo_OpenGL_4::drawLineStrip(int count) { DrawLineStripOpenGL(graphPolyline, count); }
 
 void cNyx5Demo_OpenGL_4::drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, const vec4 &c1,
                                   float width, int stippleFactor, unsigned short stipplePattern) {
-  DrawLineOpenGL(*this, false, p0, c0, p1, c1, width, stippleFactor, stipplePattern);
+  DrawLineOpenGL(renderWindow, false, p0, c0, p1, c1, width, stippleFactor, stipplePattern);
 }
 
 void cNyx5Demo_OpenGL_4::drawGraphText(int x, int y, const char *text) {
-  DrawGraphTextOpenGL(*this, x, y, text);
+  DrawGraphTextOpenGL(fonts[0], x, y, text);
 }
 
 // ---------------------------------------------------------------- sub-tests

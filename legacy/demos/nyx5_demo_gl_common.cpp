@@ -117,7 +117,7 @@ void CreateFurFonts(cNyx5Demo &demo) {
   }
 }
 
-void Begin2DCompatOpenGL(cNyx5Demo &demo, int width, int height, float zNear, float zFar) {
+void Begin2DCompatOpenGL(NYX5_RenderWindow *window, int width, int height, float zNear, float zFar) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDisable(GL_DEPTH_TEST);
   BindTextureUnit(1, 0, false);
@@ -130,7 +130,7 @@ void Begin2DCompatOpenGL(cNyx5Demo &demo, int width, int height, float zNear, fl
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   const float w = static_cast<float>(width) * 0.5f, h = static_cast<float>(height) * 0.5f;
-  demo.renderWindow->setOrthoOpenGL(-w, w, -h, h, zNear, zFar);
+  window->setOrthoOpenGL(-w, w, -h, h, zNear, zFar);
   glTranslatef(0.0f, 0.0f, -1.0f);
 }
 
@@ -143,24 +143,24 @@ void End2DCompatOpenGL() {
   glEnable(GL_DEPTH_TEST);
 }
 
-void DrawLineStripOpenGL(cNyx5Demo &demo, int count) {
-  if (!demo.graphPolyline) return;
-  demo.graphPolyline->setColor(0.0f, 1.0f, 0.2f, 1.0f);
-  demo.graphPolyline->drawOpenGL(0, count);
+void DrawLineStripOpenGL(cPolyline *line, int count) {
+  if (!line) return;
+  line->setColor(0.0f, 1.0f, 0.2f, 1.0f);
+  line->drawOpenGL(0, count);
 }
 
-void DrawLineOpenGL(cNyx5Demo &demo, bool coreProfile, const vec4 &p0, const vec4 &c0,
+void DrawLineOpenGL(NYX5_RenderWindow *window, bool coreProfile, const vec4 &p0, const vec4 &c0,
                     const vec4 &p1, const vec4 &c1, float width, int stippleFactor,
                     unsigned short stipplePattern) {
   // A core context has no stipple switch: the render window's line applies
   // the pattern itself there.
   if (!coreProfile && stipplePattern != 0xFFFF) glEnable(GL_LINE_STIPPLE);
-  demo.renderWindow->drawLineOpenGL(&p0, &c0, &p1, &c1, width, stippleFactor, stipplePattern);
+  window->drawLineOpenGL(&p0, &c0, &p1, &c1, width, stippleFactor, stipplePattern);
   if (!coreProfile) glDisable(GL_LINE_STIPPLE);
 }
 
-void DrawGraphTextOpenGL(cNyx5Demo &demo, int x, int y, const char *text) {
-  if (demo.fonts[0]) demo.fonts[0]->drawTextOpenGL(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+void DrawGraphTextOpenGL(cFont *font, int x, int y, const char *text) {
+  if (font) font->drawTextOpenGL(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
 }
 
 void BindTextureUnit(int unit, GLuint texture, bool coreProfile) {
@@ -178,7 +178,12 @@ void BindTextureUnit(int unit, GLuint texture, bool coreProfile) {
 // ---------------------------------------------------------------- painter
 
 GLOverlayPainter::GLOverlayPainter(cNyx5Demo &d, bool genericAttributes, bool coreProfile)
-    : demo(d), generic(genericAttributes), core(coreProfile) {
+    : GLOverlayPainter(GLOverlayResources{d.texturedQuadProgram, d.colorProgram, d.quadMesh, d.quadMesh2,
+                                          {d.fonts[0], d.fonts[1]}, d.clientWidth, d.clientHeight},
+                       genericAttributes, coreProfile) {}
+
+GLOverlayPainter::GLOverlayPainter(const GLOverlayResources &r, bool genericAttributes, bool coreProfile)
+    : res(r), generic(genericAttributes), core(coreProfile) {
   NYX5_InitMeshDrawSettings(&settings);
   settings.useNormals = 0;
   settings.useTexcoords = 1;
@@ -186,8 +191,8 @@ GLOverlayPainter::GLOverlayPainter(cNyx5Demo &d, bool genericAttributes, bool co
 
 void GLOverlayPainter::quad(cTexture *texture, const float color[4], int x, int y, int width,
                             int height, OverlayBlend blend, bool secondQuad) {
-  cGpuShader *program = texture ? demo.texturedQuadProgram : demo.colorProgram;
-  cMesh *mesh = secondQuad ? demo.quadMesh2 : demo.quadMesh;
+  cGpuShader *program = texture ? res.texturedProgram : res.colorProgram;
+  cMesh *mesh = secondQuad ? res.quad2 : res.quad;
   if (!program || !mesh || width <= 0 || height <= 0) return;
   glViewport(x, y, width, height);
   glDisable(GL_DEPTH_TEST);
@@ -238,17 +243,17 @@ void GLOverlayPainter::multisample(bool on) {
     glDisable(GL_MULTISAMPLE);
 }
 
-void GLOverlayPainter::fullViewport() { glViewport(0, 0, demo.clientWidth, demo.clientHeight); }
+void GLOverlayPainter::fullViewport() { glViewport(0, 0, res.width, res.height); }
 
 void GLOverlayPainter::fontViewport(int font, int x, int y, int width, int height) {
-  if (font >= 0 && font < 2 && demo.fonts[font]) demo.fonts[font]->setViewport(x, y, width, height);
+  if (font >= 0 && font < 2 && res.fonts[font]) res.fonts[font]->setViewport(x, y, width, height);
 }
 
 void GLOverlayPainter::text(int font, int x, int y, const float color[4], const char *text) {
-  if (font < 0 || font > 1 || !demo.fonts[font] || !text) return;
+  if (font < 0 || font > 1 || !res.fonts[font] || !text) return;
   if (!core) glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
-  demo.fonts[font]->drawTextOpenGL(x, y, color[0], color[1], color[2], color[3], "%s", text);
+  res.fonts[font]->drawTextOpenGL(x, y, color[0], color[1], color[2], color[3], "%s", text);
 }
 
 // ------------------------------------------------------------ uniforms
@@ -368,15 +373,15 @@ bool cNyx5Demo_OpenGL::uploadFurLayers() { return UploadFurLayersOpenGL(); }
 
 bool cNyx5Demo_OpenGL::releaseFurLayers() { return ReleaseFurLayersOpenGL(); }
 
-void cNyx5Demo_OpenGL::drawLineStrip(int count) { DrawLineStripOpenGL(*this, count); }
+void cNyx5Demo_OpenGL::drawLineStrip(int count) { DrawLineStripOpenGL(graphPolyline, count); }
 
 void cNyx5Demo_OpenGL::drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, const vec4 &c1,
                                 float width, int stippleFactor, unsigned short stipplePattern) {
-  DrawLineOpenGL(*this, coreProfile, p0, c0, p1, c1, width, stippleFactor, stipplePattern);
+  DrawLineOpenGL(renderWindow, coreProfile, p0, c0, p1, c1, width, stippleFactor, stipplePattern);
 }
 
 void cNyx5Demo_OpenGL::drawGraphText(int x, int y, const char *text) {
-  DrawGraphTextOpenGL(*this, x, y, text);
+  DrawGraphTextOpenGL(fonts[0], x, y, text);
 }
 
 void cNyx5Demo_OpenGL::placeFurryObject() {

@@ -28,7 +28,7 @@ void FpsStatsAddSample(FpsStats &stats, int fps) {
   stats.avgFps = static_cast<int>(stats.sum / stats.count);
 }
 
-static void RestartCounters(RunClock &clock, uint32_t nowMs) {
+void RunClockRestart(RunClock &clock, uint32_t nowMs) {
   clock.previousMs = nowMs;
   clock.elapsedMs = 0;
   clock.frames = 0;
@@ -40,20 +40,20 @@ static void RestartCounters(RunClock &clock, uint32_t nowMs) {
 void RunClockStart(RunClock &clock, const RunLimits &limits, uint32_t nowMs) {
   clock.limits = limits;
   clock.warmupDone = false;
-  RestartCounters(clock, nowMs);
+  RunClockRestart(clock, nowMs);
 }
 
 bool RunClockEndWarmup(RunClock &clock, uint32_t nowMs) {
   if (!clock.limits.benchmark || clock.warmupDone || clock.elapsedMs <= kWarmupMs) return false;
   clock.warmupDone = true;
-  RestartCounters(clock, nowMs);
+  RunClockRestart(clock, nowMs);
   return true;
 }
 
 uint32_t RunClockAdvance(RunClock &clock, uint32_t nowMs) {
   uint32_t dt = nowMs - clock.previousMs;
   clock.previousMs = nowMs;
-  if (dt > kMaxFrameTimeMs) dt = kMaxFrameTimeMs;
+  if (clock.limits.clampFrameTime && dt > kMaxFrameTimeMs) dt = kMaxFrameTimeMs;
   clock.secondMs += dt;
   clock.elapsedMs += dt;
   return dt;
@@ -81,7 +81,8 @@ RunPass RunClockBeginPass(RunClock &clock, uint32_t nowMs, bool quitRequested,
 
 bool RunClockFrameDone(RunClock &clock) {
   clock.secondFrames += 1;
-  if (!clock.limits.benchmark || clock.warmupDone) clock.frames += 1;
+  if (!clock.limits.benchmark || clock.warmupDone || clock.limits.countWarmupFrames)
+    clock.frames += 1;
   if (clock.secondMs < kFpsSampleMs) return false;
   FpsStatsAddSample(clock.fps, static_cast<int>(clock.secondFrames));
   clock.secondFrames = 0;

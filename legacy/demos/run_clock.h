@@ -35,6 +35,11 @@ struct RunLimits {
   bool timeBased;      // ends by maxTimeMs, else by maxFrames
   uint32_t maxTimeMs;
   uint32_t maxFrames;
+  // The 3D tests take frame times as they come (a stall of several seconds
+  // counts in full) and count the warm-up's frames too, which their display
+  // shows; the burn-in clamps and counts only what follows the warm-up.
+  bool clampFrameTime = true;
+  bool countWarmupFrames = false;
 };
 
 constexpr uint32_t kWarmupMs = 4000;        // benchmark frames thrown away first
@@ -54,6 +59,10 @@ struct RunClock {
 
 // Resets everything and takes nowMs as the previous reading.
 void RunClockStart(RunClock &clock, const RunLimits &limits, uint32_t nowMs);
+
+// Restarts the counters, the statistics and the elapsed time at nowMs (a
+// counter reset asked for by the user); the warm-up state stays.
+void RunClockRestart(RunClock &clock, uint32_t nowMs);
 
 // First step of a loop pass: in a benchmark whose elapsed time is above the
 // warm-up (strictly) and whose warm-up is not done yet, marks it done and

@@ -2,6 +2,7 @@
 
 #include "fur_shaders_d3d.h"
 #include "reference_effects.h"
+#include "test_shaders_gl2.h"
 #include "text_renderer.h"
 
 namespace shaders {
@@ -115,6 +116,34 @@ const ShaderProbe kFur11Probes[] = {
     {nullptr, "FurVS_FLAT", "FurPS_FLAT", FUR_SCENE10 "tex0 = texture 0.5 1 0 1", {0.5f, 1.0f, 0.0f}},
 };
 
+// ---------------------------------------------------------------- 3D tests (OpenGL)
+//
+// The wave program lifts each vertex by a wave of its distance to the
+// centre in x and z; at that time the wave passes zero at the quad's centre,
+// so the centre pixel stays covered.
+
+#define WAVE_LIGHTS                                                                               \
+  "Light1Position = -20 20 -20 1; Light2Position = 20 20 20 1; Light1Diffuse = 0.6 0.6 0.6 1; "  \
+  "Light1Specular = 0.7 0.7 0.7 1; Light2Diffuse = 0.6 0.6 0.6 1; Light2Specular = 0.7 0.7 0.7 1; " \
+  "MaterialDiffuse = 0.4 0.6 0.8 1; MaterialSpecular = 0.9 0.9 0.9 1; MaterialShininess = 100"
+
+const ShaderProbe kTestVertexColorProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad", {1.0f, 1.0f, 1.0f}},
+};
+const ShaderProbe kTestWaveProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; centerPosition = 0 0 0 1; "
+     "time = 0.045; freq = 3; " WAVE_LIGHTS,
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kTestGroundProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; colorMap = texture 0.2 0.6 0.4 1",
+     {0.2f, 0.6f, 0.4f}},
+};
+
+GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullptr, nullptr, nullptr, p.pixel}; }
+
 // ---------------------------------------------------------------- the table
 
 const ShaderText kTexts[] = {
@@ -135,6 +164,12 @@ const ShaderText kTexts[] = {
      Count(kFur10Probes)},
     {"fur shaders (Direct3D 11)", ShaderTextKind::Hlsl, FurShaderTextD3D11, 11, kFur11Entries,
      Count(kFur11Entries), kFur11Probes, Count(kFur11Probes)},
+    {"3D tests vertex-colour program (OpenGL 2)", ShaderTextKind::Glsl, nullptr, 2, nullptr, 0,
+     kTestVertexColorProbes, Count(kTestVertexColorProbes), [] { return Stages(kTestVertexColorProgram); }},
+    {"3D tests wave program (OpenGL 2)", ShaderTextKind::Glsl, nullptr, 2, nullptr, 0, kTestWaveProbes,
+     Count(kTestWaveProbes), [] { return Stages(kTestWaveProgram); }},
+    {"3D tests ground program (OpenGL 2)", ShaderTextKind::Glsl, nullptr, 2, nullptr, 0, kTestGroundProbes,
+     Count(kTestGroundProbes), [] { return Stages(kTestGroundProgram); }},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "result_dialog.h"
 #include "run_options.h"
 #include "score_file.h"
+#include "test_framework.h"
 
 #include <commctrl.h>
 
@@ -109,8 +110,13 @@ bool StartRunWithoutGui(int testId) {
     case TestIdKind::kBurnIn:
       return StartBurnIn();  // says why itself when it fails
     case TestIdKind::kTest3D:
-      ShowErrorBox("Test %d: the 3D tests are not part of this build.", testId);
-      return false;
+      if (testId != 2002) {
+        ShowErrorBox("Test %d: this 3D test is not part of this build.", testId);
+        return false;
+      }
+      // A 60-second benchmark in run mode 1, else a stability run; says why
+      // itself when it cannot start.
+      return SelectTestById(testId) && StartSelectedTest(g_runParams.runMode == kRunModeBenchmark);
     case TestIdKind::kNone:
     default:
       WriteLog(&g_appLog, "Test id %d starts no run: nothing to do.", testId);
@@ -118,10 +124,10 @@ bool StartRunWithoutGui(int testId) {
   }
 }
 
-// The end of a burn-in run, after its window is gone: the result dialog,
+// The end of a burn-in run or a 3D test, after its window is gone: the result dialog,
 // then the launcher again or, without it, the end of the message loop (exit
 // code 2 when nothing could run).
-void EndBurnInRun(bool runFailed) {
+void EndRun(bool runFailed) {
   ShowResultDialog();
   if (g_mainDialog) {
     ShowWindow(g_mainDialog, SW_SHOW);
@@ -154,6 +160,7 @@ void Shutdown(GpuProbeApi &probe) {
     WriteStartupOptions(path);  // a file that cannot be written is skipped
   }
   FreeAllFurLayers();
+  DestroyTestApps();
   UnbindDataLibrary(&g_emdataBinding);
   // The table is freed only when the thread that writes it has ended; a
   // thread that did not stop in time keeps it (the process ends anyway).
@@ -199,7 +206,7 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
   g_mainThreadId = GetCurrentThreadId();
   RouteUnattendedReportsToLog();
   SetProgramGpuProbe(&probe);
-  SetRunEndHandler(EndBurnInRun);
+  SetRunEndHandler(EndRun);
 
   WriteLog(&g_appLog, "%s DX11 is starting up.", kProductName);
   WriteLog(&g_appLog, "Build: %d.%d.%d [%s @ %s]", kVersionMajor, kVersionMinor, kVersionPatch, __DATE__, __TIME__);
@@ -248,6 +255,8 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
   StartGpuMonitorThread(probe, g_app);
   LogDisplayModes();
   g_app.physxVersion = ReadPhysXVersion();
+  CreateTestApps();
+  SetTestRunEndHandler(EndRun);
 
   g_contestMode = CopyOptionsToRunParameters(g_options, g_runParams, g_runResults);
 
@@ -259,7 +268,7 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
     exitCode = RunMessageLoop();
     // A burn-in that ended before its first frame (no demo for the id, or
     // its init failed) is a run that did not start.
-    if (g_burnInRunFailed.load())
+    if (g_burnInRunFailed.load() || g_testRunFailed.load())
       exitCode = kExitRunNotStarted;
   } else {
     exitCode = kExitRunNotStarted;

@@ -6,6 +6,8 @@
 #include "message_boxes.h"
 #include "online_submission.h"
 #include "resource_ids.h"
+#include "test_app.h"
+#include "test_framework.h"
 #include "ui_helpers.h"
 #include "unattended.h"
 #include "zelbench_results.h"
@@ -141,6 +143,16 @@ ResultRunFacts CollectResultRunFacts() {
   run.avgFpsShown = g_runResults.avgFpsShown;
   run.maxTimeMs = g_runParams.maxTimeMs;
   run.maxGpuTemperature = g_runResults.maxGpuTemperature;
+  // After a 3D test (the current test is cleared only after this dialog).
+  if (cVexa_3DTestApp *test = g_currentTest.load()) {
+    static char extraInfo[512];
+    extraInfo[0] = '\0';
+    test->getExtraInfo(extraInfo, sizeof extraInfo);
+    run.after3DTest = true;
+    run.testName = test->getName();
+    run.testExtraInfo = extraInfo;
+    run.testHasOnlineScore = test->hasOnlineScore();
+  }
   return run;
 }
 

@@ -13,131 +13,18 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
+#include "e2e_program.h"
 
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path);
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-class Program {
-public:
-  explicit Program(const char *name) {
-    char cwd[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, cwd);
-    folder = std::string(cwd) + "\\burn_in_e2e_" + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char *file : {"VexaEmberon.exe", "emdata.dll"})
-      CopyFileA((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE);
-    for (const char *file : {"emberon_log.txt", "gpu-temperature.xml", "Emberon_Scores.csv"})
-      DeleteFileA((folder + file).c_str());
-  }
-  ~Program() {
-    if (process.hProcess) {
-      TerminateProcess(process.hProcess, 99);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-  }
-  bool start(const std::string &arguments, const char *profile = nullptr) {
-    std::string command = "\"" + folder + "VexaEmberon.exe\" " + arguments;
-    SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    const BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   folder.c_str(), &si, &process);
-    SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
-    return ok != FALSE;
-  }
-  // The exit code, or -1 when the program did not end in time.
-  int wait(DWORD timeoutMs) {
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    process = {};
-    return static_cast<int>(code);
-  }
-  int run(const std::string &arguments, DWORD timeoutMs = 120000) {
-    return start(arguments) ? wait(timeoutMs) : -2;
-  }
-  std::string log() const { return ReadFile(folder + "emberon_log.txt"); }
-
-  std::string folder;
-  PROCESS_INFORMATION process = {};
-};
-
 // The burn-in window of another process, once it shows.
-HWND WaitForBurnInWindow(DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
-    if (HWND window = FindWindowA("Tuftor3DWindow", nullptr)) return window;
-    Sleep(100);
-  }
-  return nullptr;
-}
-
-int CountElements(const std::string &text, const char *what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// The screen's pixels under `window` as a PNG, for a person to look at.
-void SaveWindowPng(HWND window, const std::string &path) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = bgra[i + 2];
-    rgba[i + 1] = bgra[i + 1];
-    rgba[i + 2] = bgra[i];
-    rgba[i + 3] = 255;
-  }
-  stbi_flip_vertically_on_write(0);
-  stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-}
+HWND WaitForBurnInWindow(DWORD timeoutMs) { return WaitForWindowOfClass("Tuftor3DWindow", timeoutMs); }
 
 TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   char profile[MAX_PATH];
   GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
   ASSERT_TRUE(Exists(profile)) << profile;
-  Program program("stability");
+  Program program("burn_in_e2e_stability");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=400 /height=400 "
                             "/log_temperature /render_gpu_monitor=1 /render_temp_graph=1",
                             profile));
@@ -175,7 +62,7 @@ TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
 }
 
 TEST(BurnInProgram, BenchmarkWritesNoTemperatureLog) {
-  Program program("benchmark");
+  Program program("burn_in_e2e_benchmark");
   EXPECT_EQ(0, program.run("/display_gui=0 /test3d=2102 /run_mode=1 /width=160 /height=120 "
                            "/max_time=1000 /log_temperature /noscore"))
       << program.log();
@@ -184,7 +71,7 @@ TEST(BurnInProgram, BenchmarkWritesNoTemperatureLog) {
 }
 
 TEST(BurnInProgram, CoreProfileStabilityRunEndsByEscape) {
-  Program program("core");
+  Program program("burn_in_e2e_core");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2102 /run_mode=2 /width=200 /height=150 "
                             "/gl3_core_profile"));
   HWND window = WaitForBurnInWindow(60000);
@@ -199,7 +86,7 @@ TEST(BurnInProgram, CoreProfileStabilityRunEndsByEscape) {
 }
 
 TEST(BurnInProgram, FullscreenAtASizeThisDisplayLacksEndsWithTheMessage) {
-  Program program("fullscreen");
+  Program program("burn_in_e2e_fullscreen");
   EXPECT_EQ(2, program.run("/display_gui=0 /test3d=2003 /run_mode=1 /fullscreen=1 /width=1000 "
                            "/height=700 /max_time=1000 /log_score /noscore"))
       << program.log();

@@ -92,6 +92,7 @@ private:
 
 std::string ProbeLabel(const ShaderProbe &probe) {
   if (probe.technique) return std::string("technique ") + probe.technique;
+  if (!probe.vertexEntry || !probe.pixelEntry) return std::string("settings ") + (probe.settings ? probe.settings : "");
   return std::string(probe.vertexEntry) + " + " + probe.pixelEntry;
 }
 
@@ -608,6 +609,164 @@ void RunHlsl(const ShaderText &text) {
   }
 }
 
+// ---------------------------------------------------------------- GLSL
+
+typedef void(APIENTRY *GetActiveAttribFn)(GLuint, GLuint, GLsizei, GLsizei *, GLint *, GLenum *, GLchar *);
+typedef void(APIENTRY *PatchParameteriFn)(GLenum, GLint);
+
+// What a probe feeds an input of this name: 0 the corner (x, y, 0, 1),
+// 1 the corner as texture coordinates, 2 the normal (0, 0, 1), 3 white,
+// -1 zero.
+int GenericInputKind(const std::string &name) {
+  auto has = [&](const char *part) { return name.find(part) != std::string::npos; };
+  if (has("osition") || has("ertex")) return 0;
+  if (has("UV") || has("uv") || has("exCoord") || has("excoord")) return 1;
+  if (has("ormal")) return 2;
+  if (has("olor") || has("olour")) return 3;
+  return -1;
+}
+
+void RunGlsl(const ShaderText &text) {
+  ASSERT_NE(text.glsl, nullptr);
+  const shaders::GlslStages stages = text.glsl();
+  ASSERT_NE(stages.vertex, nullptr);
+  ASSERT_NE(stages.fragment, nullptr);
+  ProbeWindow window(text.api);
+  ASSERT_TRUE(window.ok()) << "OpenGL context for API code " << text.api;
+  const auto &gl = g_nyx5GLEntryPoints;
+  auto getActiveAttrib = reinterpret_cast<GetActiveAttribFn>(wglGetProcAddress("glGetActiveAttrib"));
+  auto patchParameteri = reinterpret_cast<PatchParameteriFn>(wglGetProcAddress("glPatchParameteri"));
+  ASSERT_NE(getActiveAttrib, nullptr);
+
+  cGpuShader program;
+  const struct {
+    int stage;
+    const char *source;
+  } list[] = {{cGpuShader::kStageVertex, stages.vertex},
+              {cGpuShader::kStageTessControl, stages.tessControl},
+              {cGpuShader::kStageTessEvaluation, stages.tessEvaluation},
+              {cGpuShader::kStageGeometry, stages.geometry},
+              {cGpuShader::kStagePixel, stages.fragment}};
+  for (const auto &l : list) {
+    if (!l.source) continue;
+    ASSERT_TRUE(program.loadShaderStageFromMemory(l.stage, l.source, static_cast<int>(std::strlen(l.source)) + 1))
+        << "stage " << l.stage << ": " << (program.getErrorLog() ? program.getErrorLog() : "");
+  }
+  ASSERT_TRUE(program.bind()) << (program.getErrorLog() ? program.getErrorLog() : "");
+  const GLuint id = program.getProgramId();
+  const bool tessellated = stages.tessControl || stages.tessEvaluation;
+  ASSERT_TRUE(!tessellated || patchParameteri);
+
+  // Six vertices of each input kind: corner, texture coordinates, normal,
+  // colour.
+  float corner[6][4], uv[6][2], normal[6][3], white[6][4];
+  for (int v = 0; v < 6; ++v) {
+    const float x = kCorners[v][0], y = kCorners[v][1];
+    const float c[4] = {x, y, 0, 1};
+    std::memcpy(corner[v], c, sizeof c);
+    uv[v][0] = x;
+    uv[v][1] = y;
+    normal[v][0] = normal[v][1] = 0;
+    normal[v][2] = 1;
+    white[v][0] = white[v][1] = white[v][2] = white[v][3] = 1;
+  }
+  GLint attribCount = 0;
+  gl.GetProgramiv(id, GL_ACTIVE_ATTRIBUTES, &attribCount);
+  std::vector<GLint> generic;
+  for (GLint a = 0; a < attribCount; ++a) {
+    char name[128];
+    GLint size = 0;
+    GLenum type = 0;
+    getActiveAttrib(id, static_cast<GLuint>(a), sizeof name, nullptr, &size, &type, name);
+    if (std::strncmp(name, "gl_", 3) == 0) continue;
+    const GLint location = gl.GetAttribLocation(id, name);
+    if (location < 0) continue;
+    generic.push_back(location);
+    switch (GenericInputKind(name)) {
+      case 0: gl.VertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, 0, corner); break;
+      case 1: gl.VertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, 0, uv); break;
+      case 2: gl.VertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, 0, normal); break;
+      case 3: gl.VertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, 0, white); break;
+      default: generic.pop_back(); continue;
+    }
+    gl.EnableVertexAttribArray(location);
+  }
+
+  for (const ShaderProbe &probe : std::vector<ShaderProbe>(text.probes, text.probes + text.probeCount)) {
+    SCOPED_TRACE(ProbeLabel(probe));
+    std::vector<ProbeSetting> settings;
+    std::string error;
+    ASSERT_TRUE(shaders::ParseProbeSettings(probe.settings, &settings, &error)) << error;
+    ASSERT_TRUE(program.bind());
+    std::vector<GLuint> textures;
+    for (const ProbeSetting &s : settings) {
+      const GLint location = gl.GetUniformLocation(id, s.name.c_str());
+      EXPECT_GE(location, 0) << "uniform " << s.name;
+      if (location < 0) continue;
+      if (s.kind == ProbeSetting::Matrix) {
+        gl.UniformMatrix4fv(location, 1, GL_FALSE, s.values);
+      } else if (s.kind == ProbeSetting::Numbers) {
+        switch (s.count) {
+          case 1: gl.Uniform1f(location, s.values[0]); break;
+          case 2: gl.Uniform2fv(location, 1, s.values); break;
+          case 3: gl.Uniform3fv(location, 1, s.values); break;
+          default: gl.Uniform4fv(location, 1, s.values); break;
+        }
+      } else {
+        const int unit = static_cast<int>(textures.size());
+        uint8_t texel[4 * 4];
+        for (int i = 0; i < 16; ++i) texel[i] = static_cast<uint8_t>(std::lround(s.values[i % 4] * 255));
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        gl.ActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.Uniform1i(location, unit);
+        textures.push_back(texture);
+      }
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, kSize, kSize);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool compatibility = text.api == 2;
+    if (compatibility) {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(4, GL_FLOAT, 0, corner);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(2, GL_FLOAT, 0, uv);
+      glNormal3f(0, 0, 1);
+      glColor4f(1, 1, 1, 1);
+    }
+    if (tessellated) {
+      patchParameteri(GL_PATCH_VERTICES, 3);
+      glDrawArrays(GL_PATCHES, 0, 6);
+    } else {
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glFinish();
+    d3dx::Image image;
+    image.width = image.height = kSize;
+    image.rgba.resize(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    if (compatibility) {
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    for (GLuint t : textures) glDeleteTextures(1, &t);
+    program.unbind();
+    EXPECT_TRUE(CentreMatches(image, probe));
+  }
+  for (GLint location : generic) gl.DisableVertexAttribArray(location);
+  program.release();
+}
+
 // ---------------------------------------------------------------- the cases
 
 class ShaderRegistry : public ::testing::TestWithParam<int> {};
@@ -616,13 +775,16 @@ TEST_P(ShaderRegistry, CompilesAndDraws) {
   int count = 0;
   const ShaderText &text = shaders::GetShaderTexts(&count)[GetParam()];
   SCOPED_TRACE(text.name);
-  ASSERT_NE(text.text, nullptr);
-  ASSERT_NE(text.text(), nullptr);
+  if (text.kind != ShaderTextKind::Glsl) {
+    ASSERT_NE(text.text, nullptr);
+    ASSERT_NE(text.text(), nullptr);
+  }
   EXPECT_GT(text.probeCount, 0) << "every text is drawn at least once";
   switch (text.kind) {
     case ShaderTextKind::Effect9: RunEffect9(text); break;
     case ShaderTextKind::Effect10: RunEffect10(text); break;
     case ShaderTextKind::Hlsl: RunHlsl(text); break;
+    case ShaderTextKind::Glsl: RunGlsl(text); break;
   }
 }
 
@@ -655,9 +817,12 @@ TEST(ShaderRegistryTable, RowsAreWellFormed) {
       EXPECT_TRUE(t.api == 10 || t.api == 11) << t.name;
       EXPECT_GT(t.entryCount, 0) << t.name;
     }
+    EXPECT_EQ(t.glsl != nullptr, t.kind == ShaderTextKind::Glsl) << t.name;
+    if (t.kind == ShaderTextKind::Glsl) EXPECT_TRUE(t.api >= 2 && t.api <= 4) << t.name;
     for (int p = 0; p < t.probeCount; ++p) {
       const ShaderProbe &probe = t.probes[p];
-      EXPECT_EQ(probe.technique != nullptr, t.kind != ShaderTextKind::Hlsl) << t.name;
+      EXPECT_EQ(probe.technique != nullptr, t.kind == ShaderTextKind::Effect9 || t.kind == ShaderTextKind::Effect10)
+          << t.name;
       std::vector<ProbeSetting> settings;
       std::string error;
       EXPECT_TRUE(shaders::ParseProbeSettings(probe.settings, &settings, &error)) << t.name << ": " << error;

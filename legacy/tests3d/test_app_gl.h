@@ -1,0 +1,161 @@
+// The OpenGL test classes: cVexa_3DTestApp_GL_Common (context, samplers,
+// overlay resources, the on-screen display and the graph's 2D helpers), the
+// OpenGL 2 base with its overlay programs and the two OpenGL 2 tests
+// (Triangle 2001, Wavy Plane 2002), and the OpenGL 3 and 4 bases with their
+// five tests (texts, ids and preset antialiasing; their scenes are not part
+// of this build, and their init says so).
+#pragma once
+
+#include "nyx5_demo_gl.h"
+#include "test_app.h"
+
+class cVexa_3DTestApp_GL_Common : public cVexa_3DTestApp {
+public:
+  bool logContextInfo() override;
+  bool setDefaultStates() override;
+  void releaseDefaultStates() override;
+  bool swapBuffers(float dt) override;
+  bool postContextInit() override;
+  void terminateGui() override;
+  void drawGui() override;
+  bool createBackground() override;
+  void releaseBackground() override;
+  bool createOverlayResources() override;
+  void releaseOverlayResources() override;
+  bool createContext() override;
+  bool finishInit() override;
+  void drawOsd(float dt) override;
+  void drawGpuList() override;
+  void drawLoadMeterLabels() override;
+  void drawThermometerLabels() override;
+  void drawInfoLines() override;
+  void drawHelp() override;
+  void begin2D(int width, int height, float zNear, float zFar) override;
+  void end2D() override;
+  void drawGraphLine(int pointCount) override;
+  void drawLine(const vec4 &from, const vec4 &fromColor, const vec4 &to, const vec4 &toColor,
+                float width, int factor, unsigned short pattern) override;
+  void drawGraphText(int x, int y, const char *text) override;
+  cGpuShader *createShaderProgram(const char *programName, const char *vertex,
+                                  const char *tessControl, const char *tessEvaluation,
+                                  const char *geometry, const char *fragment) override;
+  virtual bool createSamplers();
+  virtual void releaseSamplers();
+
+protected:
+  // The shared overlay painter on this test's overlay programs, unit quad
+  // and font (one font for both of the painter's).
+  GLOverlayPainter overlayPainter();
+  // The first line of the information block, formatted once per run.
+  char titleLine[256] = "";
+};
+
+// Builds a GLSL program from a vertex and a fragment text, linked by
+// binding. On a failure shows "<name> - <vertexError|pixelError|linkError>"
+// with the shader's log (formats taking the name and the log) and returns
+// null.
+struct TestProgramErrors {
+  const char *vertex;
+  const char *pixel;
+  const char *link;
+};
+extern const TestProgramErrors kTestProgramErrors;  // "Vertex shader creation failed: %s", ...
+cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const char *pixel,
+                             const TestProgramErrors &errors = kTestProgramErrors);
+// Releases and deletes a program, mesh or texture and clears the pointer.
+void DeleteTestProgram(cGpuShader *&program);
+void DeleteTestMesh(cMesh *&mesh);
+void DeleteTestTexture(cTexture *&texture);
+
+class cVexa_3DTestApp_GL2 : public cVexa_3DTestApp_GL_Common {
+public:
+  cVexa_3DTestApp_GL2();
+  bool beginFrame(float dt) override;
+  bool resolvePostFx() override;
+  void drawProgressBar(float dt) override;
+  void drawTexturedQuad(int x, int y, int w, int h) override;
+  void drawLogos(float dt) override;
+  void drawLoadMeter() override;
+  void drawThermometer() override;
+  bool createBackground() override;
+  void releaseBackground() override;
+  bool createOverlayResources() override;
+  void releaseOverlayResources() override;
+  bool createContext() override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+};
+
+class cVexa_3DTestApp_GL2_Triangle : public cVexa_3DTestApp_GL2 {
+public:
+  cVexa_3DTestApp_GL2_Triangle();
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+
+  cGpuShader *triangleProgram = nullptr;
+};
+
+class cVexa_3DTestApp_GL2_WavyPlane : public cVexa_3DTestApp_GL2 {
+public:
+  cVexa_3DTestApp_GL2_WavyPlane();
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  cMesh *planeMesh = nullptr;
+  cGpuShader *waveProgram = nullptr;
+  int32_t planeFaces = 0, planeVertices = 0;
+  cMesh *groundMesh = nullptr;
+  cGpuShader *groundProgram = nullptr;
+  cTexture *groundTexture = nullptr;
+
+private:
+  char infoLine[128] = "";
+};
+
+// The plane's subdivisions: 2000 for the 1080 preset, 1500 otherwise.
+int WavyPlaneSegments(int preset);
+
+// The OpenGL 3 and 4 bases: the overlay and frame operations of the OpenGL 2
+// base for now; their context check reports that the scene is not part of
+// this build, so init ends before any drawing.
+class cVexa_3DTestApp_GL3 : public cVexa_3DTestApp_GL2 {
+public:
+  cVexa_3DTestApp_GL3();
+  bool createContext() override;
+};
+
+class cVexa_3DTestApp_GL3_FractalFlame : public cVexa_3DTestApp_GL3 {
+public:
+  cVexa_3DTestApp_GL3_FractalFlame();
+};
+
+class cVexa_3DTestApp_GL4 : public cVexa_3DTestApp_GL3 {
+public:
+  cVexa_3DTestApp_GL4();
+};
+
+class cVexa_3DTestApp_GL4_FurryTessyTest : public cVexa_3DTestApp_GL4 {
+public:
+  cVexa_3DTestApp_GL4_FurryTessyTest();
+};
+
+class cVexa_3DTestApp_GL4_TessySphere : public cVexa_3DTestApp_GL4 {
+public:
+  cVexa_3DTestApp_GL4_TessySphere();
+};
+
+class cVexa_3DTestApp_GL4_TessySpheresOnPlane : public cVexa_3DTestApp_GL4 {
+public:
+  cVexa_3DTestApp_GL4_TessySpheresOnPlane();
+};
+
+class cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2 : public cVexa_3DTestApp_GL4_TessySpheresOnPlane {
+public:
+  cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2();
+};

@@ -1,0 +1,114 @@
+// VexaEmberon.exe started without its GUI for 3D test runs, each in a
+// program folder of its own. Simulated GPUs come from a sensor profile named
+// by VEXA_GPU_PROFILE. The oracle is the exit code, the log, the files and
+// the screen under the test window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The PNG writer's one implementation in this program comes with the helpers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "e2e_program.h"
+#pragma GCC diagnostic pop
+
+namespace {
+
+std::vector<std::string> Split(const std::string &line, char separator) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == separator)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+struct Rgba {
+  int r, g, b;
+};
+Rgba At(const std::vector<unsigned char> &image, int w, int x, int y) {
+  const unsigned char *p = image.data() + 4 * (static_cast<size_t>(y) * w + x);
+  return Rgba{p[0], p[1], p[2]};
+}
+
+int Count(const std::vector<unsigned char> &image, int w, int x0, int y0, int x1, int y1,
+          bool (*match)(const Rgba &)) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += match(At(image, w, x, y)) ? 1 : 0;
+  return n;
+}
+
+// The 2002 benchmark: fixed 60 s after a 4 s warm-up, so this case runs
+// alone (RUN_SERIAL) and is the suite's only full-length benchmark.
+TEST(Test3DProgram, WavyPlaneBenchmarkScoresAndWritesItsRow) {
+  Program program("tests3d_e2e_benchmark");
+  DeleteFileA((program.folder + "Emberon_Scores.csv").c_str());
+  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=2002 /run_mode=1 /width=320 /height=240 "
+                           "/log_score /noscore",
+                           300000))
+      << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find("Wavy Plane (GL2) - benchmark completed, exit render thread ok."))
+      << log;
+  const std::string csv = ReadFile(program.folder + "Emberon_Scores.csv");
+  const size_t rowStart = csv.find("\r\n");
+  ASSERT_NE(std::string::npos, rowStart) << csv;
+  const std::string row = csv.substr(rowStart + 2, csv.find("\r\n", rowStart + 2) - rowStart - 2);
+  EXPECT_EQ(0u, row.find("Wavy Plane (GL2),")) << row;
+  const std::vector<std::string> fields = Split(row, ',');
+  ASSERT_GE(fields.size(), 8u) << row;
+  // From the end: client width and height, fullscreen, time-based, max
+  // time, score, three temperatures, average, min and max FPS.
+  EXPECT_EQ("320", fields[fields.size() - 12]) << row;
+  EXPECT_EQ("240", fields[fields.size() - 11]) << row;
+  EXPECT_EQ("60000", fields[fields.size() - 8]) << row;
+  EXPECT_GT(std::atoi(fields[fields.size() - 7].c_str()), 0) << row;
+}
+
+bool IsGaugeGreen(const Rgba &p) { return p.g > 120 && p.r < 90 && p.b < 110; }
+bool IsGaugeRed(const Rgba &p) { return p.r > 120 && p.g < 70 && p.b < 70; }
+bool IsYellow(const Rgba &p) { return p.r > 180 && p.g > 180 && p.b < 120; }
+
+TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  ASSERT_TRUE(Exists(profile)) << profile;
+  Program program("tests3d_e2e_stability");
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=2002 /run_mode=2 /width=640 /height=480 "
+                            "/render_gpu_monitor=1 /render_temp_graph=1 /log_temperature",
+                            profile));
+  HWND window = WaitForWindowOfClass("Vexa3DApp", 60000);
+  ASSERT_NE(nullptr, window) << program.log();
+  // A few seconds of samples of both GPUs make the graphs.
+  const std::string xmlPath = program.folder + "gpu-temperature.xml";
+  const DWORD start = GetTickCount();
+  while (CountElements(ReadFile(xmlPath), "<temperature ") < 8 && GetTickCount() - start < 90000)
+    Sleep(200);
+  Sleep(1500);
+  int w = 0, h = 0;
+  const std::vector<unsigned char> image = CaptureWindowRgba(window, &w, &h);
+  SaveWindowPng(window, "test3d_wavy_plane_two_gpus.png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  ASSERT_FALSE(image.empty());
+  EXPECT_GT(Count(image, w, 0, 0, w / 2, h / 8, IsYellow), 20) << "information block";
+  EXPECT_GT(Count(image, w, 0, h / 4, 140, h, IsGaugeGreen), 50) << "load meter";
+  EXPECT_GT(Count(image, w, 140, h / 4, 260, h, IsGaugeRed), 50) << "thermometer";
+  EXPECT_GT(Count(image, w, w - 150, 0, w, h / 2, IsYellow), 10) << "GPU list";
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find("Wavy Plane (GL2) - exit render thread ok.")) << log;
+  tinyxml2::XMLDocument doc;
+  EXPECT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile(xmlPath.c_str())) << ReadFile(xmlPath);
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
+}
+
+}  // namespace

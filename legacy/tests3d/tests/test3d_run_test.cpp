@@ -1,0 +1,319 @@
+// 3D test runs in this test program: the real test objects, window and
+// render thread on Mesa under Wine, in small windows, driven through the
+// shell's calls (SelectTestById, StartSelectedTest, CloseCurrentTest). The
+// oracle is what a run leaves (flags, files) and pixels read back on the
+// render thread.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "app_state.h"
+#include "gpu_info.h"
+#include "run_options.h"
+#include "test_app_gl.h"
+#include "test_framework.h"
+
+namespace {
+
+// Runs this thread's message loop until WM_QUIT or the timeout; true when
+// the quit message came. `onAppMessage` handles WM_APP thread messages.
+bool PumpUntilQuit(DWORD timeoutMs, void (*onAppMessage)() = nullptr) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return true;
+      if (msg.message == WM_APP && msg.hwnd == nullptr) {
+        if (onAppMessage) onAppMessage();
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (GetTickCount() - start > timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A read-back of the back buffer (bottom row first) and its size.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  Rgb at(int x, int yFromTop) const {
+    const uint8_t *p = rgba.data() + 4 * ((h - 1 - yFromTop) * w + x);
+    return Rgb{p[0], p[1], p[2]};
+  }
+  void savePng(const char *path) const {
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png(path, w, h, 4, rgba.data(), w * 4);
+  }
+};
+
+// A test that posts ESC to its window once each GPU has `samplesWanted`
+// temperature samples, and reads back the frame before the first such
+// swap. Render thread.
+template <class Base>
+class Observed : public Base {
+public:
+  bool swapBuffers(float dt) override {
+    if (!captured && escapePosted) {
+      image.w = this->clientWidth;
+      image.h = this->clientHeight;
+      image.rgba.resize(static_cast<size_t>(image.w) * image.h * 4);
+      glReadBuffer(GL_BACK);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, image.w, image.h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+      captured = true;
+    }
+    return Base::swapBuffers(dt);
+  }
+  void sampleTemperatures(float dt) override {
+    Base::sampleTemperatures(dt);
+    const bool enough = this->gpuCount == 0 ||
+                        (!this->temperatureHistory.empty() &&
+                         this->temperatureHistory[0].size() >= historyBefore + samplesWanted);
+    if (enough && !escapePosted && this->elapsedMs > 300) {
+      escapePosted = true;
+      PostMessageA(this->window, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+  }
+  size_t historyBefore = 0;
+  size_t samplesWanted = 2;
+  bool escapePosted = false;
+  bool captured = false;
+  Image image;
+};
+
+// The triangle with a slow init that sets its window's title from the
+// render thread while the UI thread is already waiting in a stop. It times
+// the window's destruction: Wine on an X server without a window manager
+// waits up to 2 s in DestroyWindow for the window's withdrawn state, which
+// is no part of the stop's own time.
+class SlowTriangle : public cVexa_3DTestApp_GL2_Triangle {
+public:
+  bool init() override {
+    Sleep(700);
+    SetWindowTextA(window, "slow init");
+    Sleep(800);
+    const bool ok = cVexa_3DTestApp_GL2_Triangle::init();
+    initEnd.store(GetTickCount());
+    return ok;
+  }
+  void destroyWindow() override {
+    const DWORD start = GetTickCount();
+    cVexa_3DTestApp_GL2_Triangle::destroyWindow();
+    destroyMs += GetTickCount() - start;
+  }
+  std::atomic<DWORD> initEnd{0};
+  DWORD destroyMs = 0;  // UI thread
+};
+
+// Puts `test` in place of the list's test with the same id.
+template <class T>
+T *Install(T *test) {
+  for (auto &entry : g_testApps) {
+    if (entry->testId == test->testId) {
+      delete entry;
+      entry = test;
+      return test;
+    }
+  }
+  delete test;
+  return nullptr;
+}
+
+class TestRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetSettingsToDefaults(g_options);
+    g_options.display_gui = 0;
+    g_options.display_score = 0;
+    g_runParams = RunParameters{};
+    g_runParams.width = 160;
+    g_runParams.height = 120;
+    g_runParams.fullscreen = 0;
+    g_runParams.runMode = kRunModeStability;
+    g_runResults = RunResults{};
+    g_app.instance = GetModuleHandleA(nullptr);
+    g_app.mainDialog = nullptr;
+    g_app.monitorPeriodMs = 200;
+    gpus[0] = GpuInfo{};
+    gpus[1] = GpuInfo{};
+    std::snprintf(gpus[0].name, sizeof gpus[0].name, "%s", "Vexa Test Board A");
+    gpus[0].nameLength = 17;
+    gpus[0].temperature = 61.0f;
+    gpus[0].load = 99.0f;
+    std::snprintf(gpus[1].name, sizeof gpus[1].name, "%s", "Vexa Test Board B");
+    gpus[1].nameLength = 17;
+    gpus[1].temperature = 47.5f;
+    gpus[1].load = 40.0f;
+    g_app.gpuInfo = gpus;
+    g_app.gpuCount = 2;
+    std::remove("gpu-temperature.xml");
+    ASSERT_EQ(7, CreateTestApps());
+  }
+  void TearDown() override {
+    CloseCurrentTest();  // a case that failed half-way leaves nothing running
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    DestroyTestApps();
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
+  }
+  GpuInfo gpus[2];
+};
+
+bool IsYellowText(const Rgb &p) { return p.r > 180 && p.g > 180 && p.b < 120; }
+
+TEST_F(TestRun, TriangleRunsThroughSelectAndStartWithoutIndicators) {
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL2_Triangle>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2001));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(60000));
+  EXPECT_EQ(nullptr, g_currentTest.load());
+  EXPECT_EQ(nullptr, test->window);
+  EXPECT_EQ(nullptr, test->renderThread);
+  EXPECT_EQ(1, test->threadDone.load());
+  EXPECT_EQ(0, g_testRunFailed.load());
+  EXPECT_EQ(0, g_runResults.benchmarkDone);
+  ASSERT_TRUE(test->captured);
+  const Image &img = test->image;
+  img.savePng("test3d_triangle.png");
+  ASSERT_GT(img.w, 0);
+  // Above the vendor logo, on the triangle's axis a quarter down the window:
+  // (0, 0.577) in the scene, mostly the green top corner's colour (0.11,
+  // 0.79, 0.11).
+  const Rgb upper = img.at(img.w / 2, img.h / 4);
+  EXPECT_NEAR(27, upper.r, 20);
+  EXPECT_NEAR(201, upper.g, 20);
+  EXPECT_NEAR(27, upper.b, 20);
+  // Near the top corners the background's dark teal shows.
+  const Rgb corner = img.at(2, 2);
+  EXPECT_LT(corner.r, 40);
+  EXPECT_GT(corner.b, corner.r);
+  // No information block: nothing yellow where its first line would be.
+  int yellow = 0;
+  for (int y = 8; y < 26; ++y)
+    for (int x = 8; x < img.w / 3; ++x) yellow += IsYellowText(img.at(x, y)) ? 1 : 0;
+  EXPECT_EQ(0, yellow);
+}
+
+TEST_F(TestRun, WavyPlaneStabilityShowsItsDisplay) {
+  g_options.render_gpu_monitor = 1;
+  g_options.render_temp_graphs = 1;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
+  ASSERT_TRUE(SelectTestById(2002));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(test->captured);
+  const Image &img = test->image;
+  img.savePng("test3d_wavy_plane.png");
+  int yellow = 0;
+  for (int y = 8; y < 26; ++y)
+    for (int x = 8; x < 200; ++x) yellow += IsYellowText(img.at(x, y)) ? 1 : 0;
+  EXPECT_GT(yellow, 10) << "the first line of the information block";
+  EXPECT_EQ(2250000 * 2, test->planeFaces);
+  EXPECT_EQ(1501 * 1501, test->planeVertices);
+}
+
+TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
+  g_options.log_temperature = 1;
+  auto *triangle = Install(new Observed<cVexa_3DTestApp_GL2_Triangle>());
+  auto *plane = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
+  ASSERT_TRUE(SelectTestById(2001));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(triangle->escapePosted);
+  ASSERT_TRUE(SelectTestById(2002));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(plane->escapePosted);
+
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile("gpu-temperature.xml"));
+  const tinyxml2::XMLElement *root = doc.RootElement();
+  ASSERT_NE(nullptr, root);
+  EXPECT_STREQ("gpuTemperature", root->Name());
+  int count = 0;
+  for (const tinyxml2::XMLElement *e = root->FirstChildElement("temperature"); e;
+       e = e->NextSiblingElement("temperature"), ++count) {
+    EXPECT_EQ(count % 2, e->IntAttribute("gpu"));
+    EXPECT_FLOAT_EQ(count % 2 ? 47.5f : 61.0f, e->FloatAttribute("celcius"));
+    EXPECT_EQ(160, e->IntAttribute("width"));
+    EXPECT_EQ(120, e->IntAttribute("height"));
+  }
+  EXPECT_GE(count, 4) << "two samples of two GPUs in the second run";
+  EXPECT_FLOAT_EQ(61.0f, g_runResults.maxGpuTemperature);
+}
+
+// Stops posted to the UI thread while the triangle's init runs.
+struct StopRecord {
+  std::vector<DWORD> returnedAt;
+  std::vector<bool> results;
+} g_stops;
+
+void StopOnce() {
+  const bool result = CloseCurrentTest();
+  g_stops.returnedAt.push_back(GetTickCount());
+  g_stops.results.push_back(result);
+}
+
+TEST_F(TestRun, TwentyStopsDuringInitEachReturnSoonAfterIt) {
+  g_stops = StopRecord{};
+  auto *test = Install(new SlowTriangle());
+  ASSERT_TRUE(SelectTestById(2001));
+  ASSERT_TRUE(StartSelectedTest(false));
+  Sleep(300);
+  for (int i = 0; i < 20; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+  ASSERT_TRUE(PumpUntilQuit(60000, StopOnce));
+  ASSERT_EQ(20u, g_stops.returnedAt.size());
+  const DWORD initEnd = test->initEnd.load();
+  ASSERT_NE(0u, initEnd) << "init ran to its end";
+  for (size_t i = 0; i < g_stops.returnedAt.size(); ++i) {
+    EXPECT_LE(static_cast<long>(g_stops.returnedAt[i] - initEnd - test->destroyMs), 1000L)
+        << "stop " << i << ", of which " << test->destroyMs << " ms in DestroyWindow";
+    EXPECT_EQ(i == 0, g_stops.results[i]) << "only the first stop finds a test";
+  }
+  EXPECT_EQ(1, test->threadDone.load());
+  EXPECT_EQ(0, test->frames.load()) << "the run ends before its first frame";
+  EXPECT_EQ(nullptr, test->renderThread);
+  EXPECT_EQ(nullptr, g_currentTest.load());
+}
+
+TEST_F(TestRun, FailedWindowClearsTheTestAndReportsIt) {
+  // A fullscreen size no display offers: the switch fails.
+  g_runParams.width = 123;
+  g_runParams.height = 45;
+  g_runParams.fullscreen = 1;
+  ASSERT_TRUE(SelectTestById(2001));
+  EXPECT_FALSE(StartSelectedTest(false));
+  EXPECT_EQ(nullptr, g_currentTest.load());
+  EXPECT_EQ(1, g_testRunFailed.load());
+  for (const cVexa_3DTestApp *t : g_testApps) {
+    EXPECT_EQ(nullptr, t->window);
+    EXPECT_EQ(0, t->fullscreen);
+  }
+}
+
+}  // namespace
