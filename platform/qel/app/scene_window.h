@@ -54,6 +54,7 @@ public:
   GLuint currentProgram = 0;
   std::vector<SceneMesh> meshes;      // id = index + 1
   std::vector<GLuint> textures;       // id = index + 1
+  int noiseTexturesMade = 0;          // by create_noise, for the injected out-of-memory
   qel3d::Font *font = nullptr;        // made on the first text drawn
   qel3d::Timer timer;                 // reset when the init scripts run
   float frameSeconds = 0.0f;

@@ -6,7 +6,9 @@
 //                   get_frame_time() -> s; clear(r, g, b, a); viewport(x, y, w, h);
 //                   set_progress(percent[, caption]); get_renderer_name();
 //                   get_gl_version() -> major, minor; get_mouse() -> x, y, buttons;
-//                   get_dropped_files() -> {paths}; read_pixel(x, y) -> r, g, b, a (0..255)
+//                   get_dropped_files() -> {paths}; read_pixel(x, y) -> r, g, b, a (0..255);
+//                   trace(text[, level]) (1 error .. 4 debug, default 3);
+//                   fill_rect(x, y, w, h, r, g, b, a) (pixels from the top-left corner)
 //   <p>gpu_program: use(name) (nil: none) -> true/false; set_uniform_1i(name, v);
 //                   set_uniform_1f(name, v); set_uniform_4f(name, x, y, z, w);
 //                   set_uniform_mat4(name, m16)
@@ -14,7 +16,11 @@
 //                   create_torus(R, r, segments) -> id; create_sphere(r, segments) -> id;
 //                   create_from_data_library(key) -> id or nil; draw(id[, patches])
 //   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil;
-//                   bind(id, unit) (id 0 unbinds)
+//                   bind(id, unit) (id 0 unbinds);
+//                   create_noise{width, height, dots, shadow = {r, g, b, a}, fur = {r, g, b, a},
+//                                float = bool, seed = n} -> id, or nil, "out of memory"
+//   <p>data:        get_text(key) -> the data library's blob as a string, or nil
+//   <p>gpu:         get_total_memory_mb() -> GPU 0's memory (sensor profile), 0 unknown
 //   <p>state:       blending(on); depth_test(on); face_culling(on); wireframe(on)
 //   <p>matrix:      identity(); perspective(fovy, aspect, near, far);
 //                   ortho(l, r, b, t, n, f); look_at(ex, ey, ez, tx, ty, tz, ux, uy, uz);
@@ -24,6 +30,7 @@
 
 #include "data_library_binding.h"
 #include "matrix.h"
+#include "noise_fill.h"
 #include "scene_window.h"
 #include "script_modules.h"
 #include "text_fields.h"
@@ -129,6 +136,39 @@ int WindowReadPixel(lua_State *L) {
   for (uint8_t c : rgba)
     lua_pushinteger(L, c);
   return 4;
+}
+
+// A solid rectangle by a scissored clear: no program or mesh needed, and
+// the scene's own state is left as it was.
+int WindowFillRect(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const int x = static_cast<int>(luaL_checkinteger(L, 1)), y = static_cast<int>(luaL_checkinteger(L, 2));
+  const int width = static_cast<int>(luaL_checkinteger(L, 3)), height = static_cast<int>(luaL_checkinteger(L, 4));
+  if (width <= 0 || height <= 0)
+    return 0;
+  GLfloat previous[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, w.height - y - height, width, height);
+  glClearColor(Float(L, 5), Float(L, 6), Float(L, 7), Float(L, 8));
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(previous[0], previous[1], previous[2], previous[3]);
+  if (!scissor)
+    glDisable(GL_SCISSOR_TEST);
+  return 0;
+}
+
+int WindowTrace(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const char *text = luaL_checkstring(L, 1);
+  switch (luaL_optinteger(L, 2, 3)) {
+    case 1: w.engine.trace_error("%s", text); break;
+    case 2: w.engine.trace_warning("%s", text); break;
+    case 4: w.engine.trace_debug("%s", text); break;
+    default: w.engine.trace_info("%s", text); break;
+  }
+  return 0;
 }
 
 // --------------------------------------------------------------- gpu_program
@@ -404,6 +444,107 @@ int TextureBind(lua_State *L) {
   return 0;
 }
 
+void ColourField(lua_State *L, const char *name, float out[4]) {
+  lua_getfield(L, 1, name);
+  if (lua_istable(L, -1)) {
+    for (int c = 0; c < 4; ++c) {
+      lua_rawgeti(L, -1, c + 1);
+      if (lua_isnumber(L, -1))
+        out[c] = static_cast<float>(lua_tonumber(L, -1));
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+}
+
+lua_Integer IntegerField(lua_State *L, const char *name, lua_Integer fallback) {
+  lua_getfield(L, 1, name);
+  const lua_Integer v = lua_isinteger(L, -1) ? lua_tointeger(L, -1)
+                        : lua_isnumber(L, -1) ? static_cast<lua_Integer>(lua_tonumber(L, -1))
+                                              : fallback;
+  lua_pop(L, 1);
+  return v;
+}
+
+// A layer texture of fur shells (noise_fill.h), 8-bit or 32-bit float
+// RGBA. An out-of-memory answer of the driver, or one injected by a test
+// (VEXA_QEL_TEXTURE_OOM_AFTER), gives nil, "out of memory" and leaves no
+// texture behind.
+int TextureCreateNoise(lua_State *L) {
+  SceneWindow &w = Window(L);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  NoiseFill fill;
+  fill.width = static_cast<int>(IntegerField(L, "width", 0));
+  fill.height = static_cast<int>(IntegerField(L, "height", 0));
+  const lua_Integer dots = IntegerField(L, "dots", 0);
+  luaL_argcheck(L, fill.width >= 1 && fill.width <= 16384 && fill.height >= 1 && fill.height <= 16384, 1,
+                "width and height must be 1..16384");
+  luaL_argcheck(L, dots >= 0 && dots <= 100000000, 1, "dots must be 0..100000000");
+  fill.dots = static_cast<int>(dots);
+  fill.seed = static_cast<std::uint32_t>(IntegerField(L, "seed", 1));
+  ColourField(L, "shadow", fill.shadow);
+  ColourField(L, "fur", fill.fur);
+  lua_getfield(L, 1, "float");
+  const bool floatTexels = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+
+  const int injected = InjectedTextureOomAfter();
+  if (injected >= 0 && w.noiseTexturesMade >= injected) {
+    lua_pushnil(L);
+    lua_pushstring(L, "out of memory");
+    return 2;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (floatTexels) {
+    std::vector<float> texels;
+    FillNoise(fill, &texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, fill.width, fill.height, 0, GL_RGBA, GL_FLOAT, texels.data());
+  } else {
+    std::vector<std::uint8_t> texels;
+    FillNoise(fill, &texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fill.width, fill.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    glDeleteTextures(1, &texture);
+    lua_pushnil(L);
+    lua_pushstring(L, "out of memory");
+    return 2;
+  }
+  ++w.noiseTexturesMade;
+  w.textures.push_back(texture);
+  lua_pushinteger(L, static_cast<lua_Integer>(w.textures.size()));
+  return 1;
+}
+
+// --------------------------------------------------------------- data, gpu
+
+int DataGetText(lua_State *L) {
+  const char *key = luaL_checkstring(L, 1);
+  const DataLibraryBinding *library = Library(L);
+  const int size = library != nullptr ? library->blobSize(key) : 0;
+  const void *data = library != nullptr ? library->blobData(key) : nullptr;
+  if (size <= 0 || data == nullptr)
+    lua_pushnil(L);
+  else
+    lua_pushlstring(L, static_cast<const char *>(data), size_t(size));
+  return 1;
+}
+
+int GpuGetTotalMemoryMb(lua_State *L) {
+  lua_pushinteger(L, ProfileGpuTotalMemoryMb());
+  return 1;
+}
+
 // --------------------------------------------------------------- state
 
 void Switch(GLenum capability, bool on) {
@@ -541,6 +682,8 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"get_mouse", WindowGetMouse},
                                      {"get_dropped_files", WindowGetDroppedFiles},
                                      {"read_pixel", WindowReadPixel},
+                                     {"trace", WindowTrace},
+                                     {"fill_rect", WindowFillRect},
                                      {nullptr, nullptr}};
   static const luaL_Reg kProgram[] = {{"use", ProgramUse},
                                       {"set_uniform_1i", ProgramSetUniform1i},
@@ -557,6 +700,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   static const luaL_Reg kTexture[] = {{"load_from_data_library", TextureLoadFromDataLibrary},
                                       {"load_from_file", TextureLoadFromFile},
                                       {"bind", TextureBind},
+                                      {"create_noise", TextureCreateNoise},
                                       {nullptr, nullptr}};
   static const luaL_Reg kState[] = {{"blending", StateBlending},
                                     {"depth_test", StateDepthTest},
@@ -569,6 +713,8 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
                                      {nullptr, nullptr}};
   static const luaL_Reg kText[] = {{"draw", TextDraw}, {nullptr, nullptr}};
+  static const luaL_Reg kData[] = {{"get_text", DataGetText}, {nullptr, nullptr}};
+  static const luaL_Reg kGpu[] = {{"get_total_memory_mb", GpuGetTotalMemoryMb}, {nullptr, nullptr}};
   RegisterScriptModule(L, (p + "window").c_str(), kWindow);
   RegisterScriptModule(L, (p + "gpu_program").c_str(), kProgram);
   RegisterScriptModule(L, (p + "mesh").c_str(), kMesh);
@@ -576,4 +722,6 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   RegisterScriptModule(L, (p + "state").c_str(), kState);
   RegisterScriptModule(L, (p + "matrix").c_str(), kMatrix);
   RegisterScriptModule(L, (p + "text").c_str(), kText);
+  RegisterScriptModule(L, (p + "data").c_str(), kData);
+  RegisterScriptModule(L, (p + "gpu").c_str(), kGpu);
 }
