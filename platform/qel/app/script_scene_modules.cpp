@@ -14,6 +14,7 @@
 //                   set_uniform_mat4(name, m16)
 //   <p>mesh:        create_quad() -> id (x, y in -1..1, z 0, uv 0..1);
 //                   create_torus(R, r, segments) -> id; create_sphere(r, segments) -> id;
+//                   create_plane(size, segments) -> id (x, z in -size/2..size/2, y 0, facing +y);
 //                   create_from_data_library(key) -> id or nil; draw(id[, patches])
 //   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil;
 //                   bind(id, unit) (id 0 unbinds);
@@ -307,6 +308,14 @@ int MeshCreateSphere(lua_State *L) {
                  }));
 }
 
+int MeshCreatePlane(lua_State *L) {
+  const float size = Float(L, 1);
+  return AddMesh(L, Grid(CheckSegments(L, 2), [&](float s, float t) {
+                   // Counter-clockwise seen from above.
+                   return Vertex{(t - 0.5f) * size, 0.0f, (s - 0.5f) * size, 0, 1, 0, t, s};
+                 }));
+}
+
 // The data library of run-parameter slot 0, loaded on the window's first
 // request; null (traced once) when it cannot be bound.
 const DataLibraryBinding *Library(lua_State *L) {
@@ -371,9 +380,16 @@ int MeshDraw(lua_State *L) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void *>(12));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void *>(24));
   }
-  if (patches)
+  if (patches) {
+    // Mesa's software rasteriser drops whole patches when one draw's
+    // tessellated output grows large: patches go in batches.
+    const GLsizei kBatch = 3 * 128;
     glPatchParameteri(GL_PATCH_VERTICES, 3);
-  glDrawArrays(patches ? GL_PATCHES : GL_TRIANGLES, 0, mesh.count);
+    for (GLsizei first = 0; first < mesh.count; first += kBatch)
+      glDrawArrays(GL_PATCHES, first, mesh.count - first < kBatch ? mesh.count - first : kBatch);
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+  }
   if (mesh.vertexArray != 0)
     glBindVertexArray(0);
   else
@@ -694,6 +710,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   static const luaL_Reg kMesh[] = {{"create_quad", MeshCreateQuad},
                                    {"create_torus", MeshCreateTorus},
                                    {"create_sphere", MeshCreateSphere},
+                                   {"create_plane", MeshCreatePlane},
                                    {"create_from_data_library", MeshCreateFromDataLibrary},
                                    {"draw", MeshDraw},
                                    {nullptr, nullptr}};

@@ -245,4 +245,24 @@ TEST_F(SceneRunTest, FurMemoryBurnerWithoutABoardRunsTheCoreBurner) {
   EXPECT_NE(trace.find("Fur scene - mesh, 100 shells, 2 layer texture(s)."), std::string::npos) << trace;
 }
 
+TEST_F(SceneRunTest, TessellationStressVariantAndHostLevels) {
+  const SceneRun runs[] = {
+      {"scene_tessellation_x16", "XML_TESSELLATION", "x16", 0, 0, 0},
+      {"scene_tessellation_x64", "XML_TESSELLATION", "x64", 0, 8, 8},
+  };
+  for (const SceneRun &r : runs) {
+    qel_app_set_stop_demo_state(0);
+    ExpectBenchmarkDone(Run(r, 4.5, 90), r.name);
+  }
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("Tessellation levels: outer 16, inner 16"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Tessellation levels: outer 8, inner 8"), std::string::npos) << trace;
+}
+
+TEST_F(SceneRunTest, DovadErEzuvaTakesItsLevelsFromTheDescriptor) {
+  const SceneRun run = {"scene_dovad_er_ezuva", "XML_DOVAD_ER_EZUVA_V1", "x16", 0, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 90), run.name);
+  EXPECT_NE(Trace().find("Tessellation levels: outer 16, inner 16"), std::string::npos) << Trace();
+}
+
 }  // namespace
