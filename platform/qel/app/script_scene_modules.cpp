@@ -20,6 +20,8 @@
 //                   bind(id, unit) (id 0 unbinds);
 //                   create_noise{width, height, dots, shadow = {r, g, b, a}, fur = {r, g, b, a},
 //                                float = bool, seed = n} -> id, or nil, "out of memory"
+//   <p>render_target: create(w, h[, float]) -> id, texture id (nil when incomplete);
+//                   bind(id) (0: the window), both setting the viewport to the whole target
 //   <p>data:        get_text(key) -> the data library's blob as a string, or nil
 //   <p>gpu:         get_total_memory_mb() -> GPU 0's memory (sensor profile), 0 unknown
 //   <p>state:       blending(on); depth_test(on); face_culling(on); wireframe(on)
@@ -542,6 +544,69 @@ int TextureCreateNoise(lua_State *L) {
   return 1;
 }
 
+// --------------------------------------------------------------- render_target
+
+int TargetCreate(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer width = luaL_checkinteger(L, 1), height = luaL_checkinteger(L, 2);
+  luaL_argcheck(L, width >= 1 && width <= 8192, 1, "width must be 1..8192");
+  luaL_argcheck(L, height >= 1 && height <= 8192, 2, "height must be 1..8192");
+  const bool floatTexels = lua_toboolean(L, 3) != 0;
+  SceneTarget target;
+  target.width = static_cast<int>(width);
+  target.height = static_cast<int>(height);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, floatTexels ? GL_RGBA16F : GL_RGBA8, target.width, target.height, 0, GL_RGBA,
+               floatTexels ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &target.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width, target.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &target.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteRenderbuffers(1, &target.depth);
+    glDeleteTextures(1, &texture);
+    w.engine.trace_error("Window %s - render target %dx%d is not complete.", w.attributes.name, target.width,
+                         target.height);
+    lua_pushnil(L);
+    return 1;
+  }
+  w.textures.push_back(texture);
+  target.texture = static_cast<int>(w.textures.size());
+  w.targets.push_back(target);
+  lua_pushinteger(L, static_cast<lua_Integer>(w.targets.size()));
+  lua_pushinteger(L, target.texture);
+  return 2;
+}
+
+int TargetBind(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  luaL_argcheck(L, id >= 0 && id <= lua_Integer(w.targets.size()), 1, "no such render target");
+  if (id == 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    w.renderer->set_viewport(0, 0, w.width, w.height);
+  } else {
+    const SceneTarget &target = w.targets[size_t(id - 1)];
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    w.renderer->set_viewport(0, 0, target.width, target.height);
+  }
+  return 0;
+}
+
 // --------------------------------------------------------------- data, gpu
 
 int DataGetText(lua_State *L) {
@@ -730,6 +795,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
                                      {nullptr, nullptr}};
   static const luaL_Reg kText[] = {{"draw", TextDraw}, {nullptr, nullptr}};
+  static const luaL_Reg kTarget[] = {{"create", TargetCreate}, {"bind", TargetBind}, {nullptr, nullptr}};
   static const luaL_Reg kData[] = {{"get_text", DataGetText}, {nullptr, nullptr}};
   static const luaL_Reg kGpu[] = {{"get_total_memory_mb", GpuGetTotalMemoryMb}, {nullptr, nullptr}};
   RegisterScriptModule(L, (p + "window").c_str(), kWindow);
@@ -739,6 +805,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   RegisterScriptModule(L, (p + "state").c_str(), kState);
   RegisterScriptModule(L, (p + "matrix").c_str(), kMatrix);
   RegisterScriptModule(L, (p + "text").c_str(), kText);
+  RegisterScriptModule(L, (p + "render_target").c_str(), kTarget);
   RegisterScriptModule(L, (p + "data").c_str(), kData);
   RegisterScriptModule(L, (p + "gpu").c_str(), kGpu);
 }

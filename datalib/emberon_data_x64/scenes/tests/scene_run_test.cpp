@@ -265,4 +265,9 @@ TEST_F(SceneRunTest, DovadErEzuvaTakesItsLevelsFromTheDescriptor) {
   EXPECT_NE(Trace().find("Tessellation levels: outer 16, inner 16"), std::string::npos) << Trace();
 }
 
+TEST_F(SceneRunTest, HdrShadowMappingWithDepthOfField) {
+  const SceneRun run = {"scene_hdr_shadow_dof", "XML_HDR_SHADOW_DOF", "", 0, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 60), run.name);
+}
+
 }  // namespace
