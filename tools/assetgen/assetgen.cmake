@@ -48,13 +48,15 @@ foreach(f IN LISTS VEXA_PROGRAM_FILES)
   list(APPEND _assetgen_outputs ${VEXA_ASSET_DIR}/program/${f})
 endforeach()
 
+file(GLOB _scene_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/datalib/emberon_data_x64/scenes/*)
 add_custom_command(
   OUTPUT ${_assetgen_outputs}
   COMMAND ${VEXA_ASSETGEN} --out ${VEXA_ASSET_DIR} --fonts ${VEXA_FONT_DIR}
   DEPENDS assetgen_host ${VEXA_ASSETGEN}
           ${CMAKE_SOURCE_DIR}/datalib/emdata/emdata_keys.inc
           ${CMAKE_SOURCE_DIR}/datalib/emberon_data_x64/emberon_data_x64_keys.inc
-  COMMENT "Generating textures, meshes, fonts, music and scene stand-ins"
+          ${_scene_sources}
+  COMMENT "Generating textures, meshes, fonts, music and scenes"
   VERBATIM)
 
 # Beside the programs: the same relative paths under the bin folder.

@@ -258,6 +258,19 @@ Product TextProduct(const std::string& kind, const std::string& text) {
   return p;
 }
 
+// The hand-written scene files and script library (datalib's
+// emberon_data_x64/scenes folder). False when there is no such file.
+bool ReadSceneSource(const std::string& name, std::string* text) {
+  FILE* f = std::fopen((std::string(VEXA_SCENE_DIR) + "/" + name).c_str(), "rb");
+  if (f == nullptr) return false;
+  text->clear();
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  std::fclose(f);
+  return true;
+}
+
 // A producer makes one or more recipes at once (the three maps of a set, the
 // page and both descriptors of the font).
 struct Producer {
@@ -310,11 +323,19 @@ void RunProducer(Producer& job, const Fonts& fonts) {
       job.products[i] = parts[1] == "page" ? JpegProduct(page) : TextProduct("xml", xml);
     }
   } else if (r[0] == "scene") {
-    for (const SceneWindow& s : kScenes)
-      if (r[1] == s.key)
-        job.products[0] = TextProduct("xml", PlaceholderScene(s.key, s.title, s.width, s.height, s.glMajor, s.glMinor));
+    std::string text;
+    if (ReadSceneSource(r[1] + ".xml", &text)) {
+      job.products[0] = TextProduct("xml", text);
+    } else {
+      for (const SceneWindow& s : kScenes)
+        if (r[1] == s.key)
+          job.products[0] =
+              TextProduct("xml", PlaceholderScene(s.key, s.title, s.width, s.height, s.glMajor, s.glMinor));
+    }
   } else if (r[0] == "lua") {
-    job.products[0] = TextProduct("lua", PlaceholderScriptLibrary());
+    std::string text;
+    if (!ReadSceneSource("qvx_lib.lua", &text)) return fail("the script library's source cannot be read");
+    job.products[0] = TextProduct("lua", text);
   } else if (r[0] == "mesh") {
     MeshSoup soup;
     if (!BuildMesh(r[1], static_cast<uint32_t>(std::atoi(r[2].c_str())), &soup)) return fail("mesh cannot be built");

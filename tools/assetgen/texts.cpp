@@ -81,16 +81,4 @@ std::string PlaceholderScene(const std::string& key, const std::string& title, i
   return xml;
 }
 
-std::string PlaceholderScriptLibrary() {
-  return "-- Vexa Emberon script library shared by the benchmark scenes.\n"
-         "-- Stand-in until the scenes' helpers are written.\n"
-         "qvx = qvx or {}\n"
-         "qvx.version = \"0.0\"\n"
-         "function qvx.clamp(x, lo, hi)\n"
-         "  if x < lo then return lo end\n"
-         "  if x > hi then return hi end\n"
-         "  return x\n"
-         "end\n";
-}
-
 }  // namespace assetgen

@@ -1,5 +1,5 @@
 // Text assets: the bitmap font (page image and XML descriptor), the scene
-// files and the script library of the 64-bit host.
+// stand-ins of the 64-bit host that have no hand-written file.
 #pragma once
 
 #include <string>
@@ -20,8 +20,5 @@ bool BakeBitmapFont(const Font& font, const std::string& faceName, int pixelHeig
 // its window (an empty title for scenes that no catalogue row runs).
 std::string PlaceholderScene(const std::string& key, const std::string& title, int width, int height,
                              int glMajor, int glMinor);
-
-// Stand-in for the scenes' shared script library.
-std::string PlaceholderScriptLibrary();
 
 }  // namespace assetgen

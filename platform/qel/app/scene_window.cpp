@@ -144,6 +144,11 @@ void SceneWindow::kill() {
         glDeleteVertexArrays(1, &mesh.vertexArray);
       glDeleteBuffers(1, &mesh.vertices);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (SceneTarget &target : targets) {
+      glDeleteFramebuffers(1, &target.framebuffer);
+      glDeleteRenderbuffers(1, &target.depth);
+    }
     if (!textures.empty())
       glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (font != nullptr)
@@ -152,6 +157,7 @@ void SceneWindow::kill() {
   programs.clear();
   meshes.clear();
   textures.clear();
+  targets.clear();
   delete font;
   font = nullptr;
   if (L != nullptr)

@@ -31,6 +31,15 @@ struct SceneMesh {
   GLsizei count = 0;  // vertices drawn as triangles
 };
 
+// An offscreen target of a window's scripts: a colour texture (one of the
+// window's textures) and a depth buffer.
+struct SceneTarget {
+  GLuint framebuffer = 0;
+  GLuint depth = 0;
+  int width = 0, height = 0;
+  int texture = 0;  // texture id of the scripts
+};
+
 class SceneWindow {
 public:
   SceneWindow(qel::AppEngine &engine, int id);
@@ -54,6 +63,8 @@ public:
   GLuint currentProgram = 0;
   std::vector<SceneMesh> meshes;      // id = index + 1
   std::vector<GLuint> textures;       // id = index + 1
+  int noiseTexturesMade = 0;          // by create_noise, for the injected out-of-memory
+  std::vector<SceneTarget> targets;   // id = index + 1
   qel3d::Font *font = nullptr;        // made on the first text drawn
   qel3d::Timer timer;                 // reset when the init scripts run
   float frameSeconds = 0.0f;

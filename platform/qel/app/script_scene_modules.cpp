@@ -6,15 +6,24 @@
 //                   get_frame_time() -> s; clear(r, g, b, a); viewport(x, y, w, h);
 //                   set_progress(percent[, caption]); get_renderer_name();
 //                   get_gl_version() -> major, minor; get_mouse() -> x, y, buttons;
-//                   get_dropped_files() -> {paths}; read_pixel(x, y) -> r, g, b, a (0..255)
+//                   get_dropped_files() -> {paths}; read_pixel(x, y) -> r, g, b, a (0..255);
+//                   trace(text[, level]) (1 error .. 4 debug, default 3);
+//                   fill_rect(x, y, w, h, r, g, b, a) (pixels from the top-left corner)
 //   <p>gpu_program: use(name) (nil: none) -> true/false; set_uniform_1i(name, v);
 //                   set_uniform_1f(name, v); set_uniform_4f(name, x, y, z, w);
 //                   set_uniform_mat4(name, m16)
 //   <p>mesh:        create_quad() -> id (x, y in -1..1, z 0, uv 0..1);
 //                   create_torus(R, r, segments) -> id; create_sphere(r, segments) -> id;
+//                   create_plane(size, segments) -> id (x, z in -size/2..size/2, y 0, facing +y);
 //                   create_from_data_library(key) -> id or nil; draw(id[, patches])
 //   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil;
-//                   bind(id, unit) (id 0 unbinds)
+//                   bind(id, unit) (id 0 unbinds);
+//                   create_noise{width, height, dots, shadow = {r, g, b, a}, fur = {r, g, b, a},
+//                                float = bool, seed = n} -> id, or nil, "out of memory"
+//   <p>render_target: create(w, h[, float]) -> id, texture id (nil when incomplete);
+//                   bind(id) (0: the window), both setting the viewport to the whole target
+//   <p>data:        get_text(key) -> the data library's blob as a string, or nil
+//   <p>gpu:         get_total_memory_mb() -> GPU 0's memory (sensor profile), 0 unknown
 //   <p>state:       blending(on); depth_test(on); face_culling(on); wireframe(on)
 //   <p>matrix:      identity(); perspective(fovy, aspect, near, far);
 //                   ortho(l, r, b, t, n, f); look_at(ex, ey, ez, tx, ty, tz, ux, uy, uz);
@@ -24,6 +33,7 @@
 
 #include "data_library_binding.h"
 #include "matrix.h"
+#include "noise_fill.h"
 #include "scene_window.h"
 #include "script_modules.h"
 #include "text_fields.h"
@@ -129,6 +139,39 @@ int WindowReadPixel(lua_State *L) {
   for (uint8_t c : rgba)
     lua_pushinteger(L, c);
   return 4;
+}
+
+// A solid rectangle by a scissored clear: no program or mesh needed, and
+// the scene's own state is left as it was.
+int WindowFillRect(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const int x = static_cast<int>(luaL_checkinteger(L, 1)), y = static_cast<int>(luaL_checkinteger(L, 2));
+  const int width = static_cast<int>(luaL_checkinteger(L, 3)), height = static_cast<int>(luaL_checkinteger(L, 4));
+  if (width <= 0 || height <= 0)
+    return 0;
+  GLfloat previous[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, w.height - y - height, width, height);
+  glClearColor(Float(L, 5), Float(L, 6), Float(L, 7), Float(L, 8));
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(previous[0], previous[1], previous[2], previous[3]);
+  if (!scissor)
+    glDisable(GL_SCISSOR_TEST);
+  return 0;
+}
+
+int WindowTrace(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const char *text = luaL_checkstring(L, 1);
+  switch (luaL_optinteger(L, 2, 3)) {
+    case 1: w.engine.trace_error("%s", text); break;
+    case 2: w.engine.trace_warning("%s", text); break;
+    case 4: w.engine.trace_debug("%s", text); break;
+    default: w.engine.trace_info("%s", text); break;
+  }
+  return 0;
 }
 
 // --------------------------------------------------------------- gpu_program
@@ -267,6 +310,14 @@ int MeshCreateSphere(lua_State *L) {
                  }));
 }
 
+int MeshCreatePlane(lua_State *L) {
+  const float size = Float(L, 1);
+  return AddMesh(L, Grid(CheckSegments(L, 2), [&](float s, float t) {
+                   // Counter-clockwise seen from above.
+                   return Vertex{(t - 0.5f) * size, 0.0f, (s - 0.5f) * size, 0, 1, 0, t, s};
+                 }));
+}
+
 // The data library of run-parameter slot 0, loaded on the window's first
 // request; null (traced once) when it cannot be bound.
 const DataLibraryBinding *Library(lua_State *L) {
@@ -331,9 +382,16 @@ int MeshDraw(lua_State *L) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void *>(12));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void *>(24));
   }
-  if (patches)
+  if (patches) {
+    // Mesa's software rasteriser drops whole patches when one draw's
+    // tessellated output grows large: patches go in batches.
+    const GLsizei kBatch = 3 * 128;
     glPatchParameteri(GL_PATCH_VERTICES, 3);
-  glDrawArrays(patches ? GL_PATCHES : GL_TRIANGLES, 0, mesh.count);
+    for (GLsizei first = 0; first < mesh.count; first += kBatch)
+      glDrawArrays(GL_PATCHES, first, mesh.count - first < kBatch ? mesh.count - first : kBatch);
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+  }
   if (mesh.vertexArray != 0)
     glBindVertexArray(0);
   else
@@ -402,6 +460,170 @@ int TextureBind(lua_State *L) {
   glBindTexture(GL_TEXTURE_2D, id == 0 ? 0 : w.textures[size_t(id - 1)]);
   glActiveTexture(GL_TEXTURE0);
   return 0;
+}
+
+void ColourField(lua_State *L, const char *name, float out[4]) {
+  lua_getfield(L, 1, name);
+  if (lua_istable(L, -1)) {
+    for (int c = 0; c < 4; ++c) {
+      lua_rawgeti(L, -1, c + 1);
+      if (lua_isnumber(L, -1))
+        out[c] = static_cast<float>(lua_tonumber(L, -1));
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+}
+
+lua_Integer IntegerField(lua_State *L, const char *name, lua_Integer fallback) {
+  lua_getfield(L, 1, name);
+  const lua_Integer v = lua_isinteger(L, -1) ? lua_tointeger(L, -1)
+                        : lua_isnumber(L, -1) ? static_cast<lua_Integer>(lua_tonumber(L, -1))
+                                              : fallback;
+  lua_pop(L, 1);
+  return v;
+}
+
+// A layer texture of fur shells (noise_fill.h), 8-bit or 32-bit float
+// RGBA. An out-of-memory answer of the driver, or one injected by a test
+// (VEXA_QEL_TEXTURE_OOM_AFTER), gives nil, "out of memory" and leaves no
+// texture behind.
+int TextureCreateNoise(lua_State *L) {
+  SceneWindow &w = Window(L);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  NoiseFill fill;
+  fill.width = static_cast<int>(IntegerField(L, "width", 0));
+  fill.height = static_cast<int>(IntegerField(L, "height", 0));
+  const lua_Integer dots = IntegerField(L, "dots", 0);
+  luaL_argcheck(L, fill.width >= 1 && fill.width <= 16384 && fill.height >= 1 && fill.height <= 16384, 1,
+                "width and height must be 1..16384");
+  luaL_argcheck(L, dots >= 0 && dots <= 100000000, 1, "dots must be 0..100000000");
+  fill.dots = static_cast<int>(dots);
+  fill.seed = static_cast<std::uint32_t>(IntegerField(L, "seed", 1));
+  ColourField(L, "shadow", fill.shadow);
+  ColourField(L, "fur", fill.fur);
+  lua_getfield(L, 1, "float");
+  const bool floatTexels = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+
+  const int injected = InjectedTextureOomAfter();
+  if (injected >= 0 && w.noiseTexturesMade >= injected) {
+    lua_pushnil(L);
+    lua_pushstring(L, "out of memory");
+    return 2;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (floatTexels) {
+    std::vector<float> texels;
+    FillNoise(fill, &texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, fill.width, fill.height, 0, GL_RGBA, GL_FLOAT, texels.data());
+  } else {
+    std::vector<std::uint8_t> texels;
+    FillNoise(fill, &texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fill.width, fill.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    glDeleteTextures(1, &texture);
+    lua_pushnil(L);
+    lua_pushstring(L, "out of memory");
+    return 2;
+  }
+  ++w.noiseTexturesMade;
+  w.textures.push_back(texture);
+  lua_pushinteger(L, static_cast<lua_Integer>(w.textures.size()));
+  return 1;
+}
+
+// --------------------------------------------------------------- render_target
+
+int TargetCreate(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer width = luaL_checkinteger(L, 1), height = luaL_checkinteger(L, 2);
+  luaL_argcheck(L, width >= 1 && width <= 8192, 1, "width must be 1..8192");
+  luaL_argcheck(L, height >= 1 && height <= 8192, 2, "height must be 1..8192");
+  const bool floatTexels = lua_toboolean(L, 3) != 0;
+  SceneTarget target;
+  target.width = static_cast<int>(width);
+  target.height = static_cast<int>(height);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, floatTexels ? GL_RGBA16F : GL_RGBA8, target.width, target.height, 0, GL_RGBA,
+               floatTexels ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &target.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width, target.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &target.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteRenderbuffers(1, &target.depth);
+    glDeleteTextures(1, &texture);
+    w.engine.trace_error("Window %s - render target %dx%d is not complete.", w.attributes.name, target.width,
+                         target.height);
+    lua_pushnil(L);
+    return 1;
+  }
+  w.textures.push_back(texture);
+  target.texture = static_cast<int>(w.textures.size());
+  w.targets.push_back(target);
+  lua_pushinteger(L, static_cast<lua_Integer>(w.targets.size()));
+  lua_pushinteger(L, target.texture);
+  return 2;
+}
+
+int TargetBind(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  luaL_argcheck(L, id >= 0 && id <= lua_Integer(w.targets.size()), 1, "no such render target");
+  if (id == 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    w.renderer->set_viewport(0, 0, w.width, w.height);
+  } else {
+    const SceneTarget &target = w.targets[size_t(id - 1)];
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    w.renderer->set_viewport(0, 0, target.width, target.height);
+  }
+  return 0;
+}
+
+// --------------------------------------------------------------- data, gpu
+
+int DataGetText(lua_State *L) {
+  const char *key = luaL_checkstring(L, 1);
+  const DataLibraryBinding *library = Library(L);
+  const int size = library != nullptr ? library->blobSize(key) : 0;
+  const void *data = library != nullptr ? library->blobData(key) : nullptr;
+  if (size <= 0 || data == nullptr)
+    lua_pushnil(L);
+  else
+    lua_pushlstring(L, static_cast<const char *>(data), size_t(size));
+  return 1;
+}
+
+int GpuGetTotalMemoryMb(lua_State *L) {
+  lua_pushinteger(L, ProfileGpuTotalMemoryMb());
+  return 1;
 }
 
 // --------------------------------------------------------------- state
@@ -541,6 +763,8 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"get_mouse", WindowGetMouse},
                                      {"get_dropped_files", WindowGetDroppedFiles},
                                      {"read_pixel", WindowReadPixel},
+                                     {"trace", WindowTrace},
+                                     {"fill_rect", WindowFillRect},
                                      {nullptr, nullptr}};
   static const luaL_Reg kProgram[] = {{"use", ProgramUse},
                                       {"set_uniform_1i", ProgramSetUniform1i},
@@ -551,12 +775,14 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   static const luaL_Reg kMesh[] = {{"create_quad", MeshCreateQuad},
                                    {"create_torus", MeshCreateTorus},
                                    {"create_sphere", MeshCreateSphere},
+                                   {"create_plane", MeshCreatePlane},
                                    {"create_from_data_library", MeshCreateFromDataLibrary},
                                    {"draw", MeshDraw},
                                    {nullptr, nullptr}};
   static const luaL_Reg kTexture[] = {{"load_from_data_library", TextureLoadFromDataLibrary},
                                       {"load_from_file", TextureLoadFromFile},
                                       {"bind", TextureBind},
+                                      {"create_noise", TextureCreateNoise},
                                       {nullptr, nullptr}};
   static const luaL_Reg kState[] = {{"blending", StateBlending},
                                     {"depth_test", StateDepthTest},
@@ -569,6 +795,9 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
                                      {nullptr, nullptr}};
   static const luaL_Reg kText[] = {{"draw", TextDraw}, {nullptr, nullptr}};
+  static const luaL_Reg kTarget[] = {{"create", TargetCreate}, {"bind", TargetBind}, {nullptr, nullptr}};
+  static const luaL_Reg kData[] = {{"get_text", DataGetText}, {nullptr, nullptr}};
+  static const luaL_Reg kGpu[] = {{"get_total_memory_mb", GpuGetTotalMemoryMb}, {nullptr, nullptr}};
   RegisterScriptModule(L, (p + "window").c_str(), kWindow);
   RegisterScriptModule(L, (p + "gpu_program").c_str(), kProgram);
   RegisterScriptModule(L, (p + "mesh").c_str(), kMesh);
@@ -576,4 +805,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
   RegisterScriptModule(L, (p + "state").c_str(), kState);
   RegisterScriptModule(L, (p + "matrix").c_str(), kMatrix);
   RegisterScriptModule(L, (p + "text").c_str(), kText);
+  RegisterScriptModule(L, (p + "render_target").c_str(), kTarget);
+  RegisterScriptModule(L, (p + "data").c_str(), kData);
+  RegisterScriptModule(L, (p + "gpu").c_str(), kGpu);
 }

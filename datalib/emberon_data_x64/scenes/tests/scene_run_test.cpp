@@ -1,0 +1,273 @@
+// Each benchmark scene of emberon_data_x64 run on the engine stand-in the
+// way the host's render thread runs it: loaded from the data library,
+// compiled in a small window of the test (every GPU program of the scene
+// compiles and links, or the compile fails), its INIT script, then frames
+// on the window timer until the scene stops itself. The picture of a frame
+// during the measurement is written as a PNG and checked for content.
+
+#include "data_library_binding.h"
+#include "qel_app.h"
+#include "qel3d_render.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 192, kHeight = 120;
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+class NativeWindow {
+public:
+  NativeWindow(int width, int height) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "emberon_scene_test";
+    RegisterClassA(&windowClass);
+    RECT r = {0, 0, width, height};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    handle = CreateWindowA("emberon_scene_test", "scene test", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                           r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(handle, SW_SHOWNOACTIVATE);
+    Pump();
+  }
+  ~NativeWindow() { DestroyWindow(handle); }
+  static void Pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageA(&message);
+  }
+  HWND handle;
+};
+
+struct SceneRun {
+  const char *name;  // of the picture
+  const char *key;
+  const char *descriptor;
+  int memTestSize;
+  float outer, inner;
+};
+
+struct Outcome {
+  bool stopped = false;
+  int frames = 0;  // drawn by the test
+  int score[4] = {0, 0, 0, 0};
+  int distinctColours = 0;
+  double seconds = 0;
+};
+
+class SceneRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The scenes read their files beside the program ("data/..."); the
+    // pictures go to the test's own folder.
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    pictures_ = folder;
+    SetCurrentDirectoryA(ProgramFolder().c_str());
+    trace_ = pictures_ + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_trace.txt";
+    ASSERT_EQ(BindDataLibrary("emberon_data_x64.dll", kEmberonDataX64ExportNames, &library_),
+              DataLibraryBindResult::kOk);
+    engine_.set_xml_root_node_name("shadewright");
+    engine_.set_scripting_module_lib_prefix("sw_");
+    ASSERT_TRUE(engine_.init_traces(trace_.c_str(), 4));
+    ASSERT_TRUE(engine_.core3d_start());
+    qel_app_set_data_dynlib_filename("emberon_data_x64.dll", 0);
+    qel_app_set_run_mode(0);
+    qel_app_set_benchmark_duration(1000);
+    qel_app_set_benchmark_params(kWidth, kHeight, "Off");
+    qel_app_set_benchmark_display_score_state(0);
+    qel_app_set_stop_demo_state(0);
+    qel_app_set_benchmark_score(0, 0, 0, 0);
+    qel_app_set_gpu_monitoring_app_codename("");
+  }
+  void TearDown() override {
+    engine_.core3d_stop();
+    engine_.cleanup_traces();
+    UnbindDataLibrary(&library_);
+  }
+  std::string Trace() const { return ReadFile(trace_); }
+
+  // Runs the scene until it stops itself or `limitSeconds` pass; writes
+  // <name>.png of the first frame drawn after `pictureAt` seconds.
+  Outcome Run(const SceneRun &run, double pictureAt, double limitSeconds) {
+    Outcome out;
+    qel_app_set_descriptor(run.descriptor);
+    qel_app_set_mem_test_size(run.memTestSize);
+    qel_app_set_tessellation_levels(run.outer, run.inner);
+    const int size = library_.blobSize(run.key);
+    const char *text = static_cast<const char *>(library_.blobData(run.key));
+    EXPECT_GT(size, 0) << run.key;
+    if (size <= 0 || !engine_.core3d_load_xml_scene_graph_from_memory(text, size_t(size))) {
+      ADD_FAILURE() << "scene " << run.key << " not loaded\n" << Trace();
+      return out;
+    }
+    qel::Window3dAttributes a;
+    EXPECT_TRUE(engine_.core3d_get_window3d_attributes(0, &a));
+    NativeWindow native(kWidth, kHeight);
+    const int id = engine_.core3d_create_window3d(nullptr, native.handle, 0, kWidth, kHeight, a.antialiasing,
+                                                  a.gl_major, a.gl_minor, a.core_profile, a.debug_profile,
+                                                  a.software_renderer);
+    if (id <= 0 || !engine_.core3d_connect_window3d_with_scene3d(id, 0) || !engine_.core3d_compile_scene_window(id)) {
+      ADD_FAILURE() << "scene " << run.key << " did not compile\n" << Trace();
+      return out;
+    }
+    // The window timer starts with the init scripts.
+    const auto start = std::chrono::steady_clock::now();
+    if (!engine_.core3d_run_scripts_init(id)) {
+      ADD_FAILURE() << "scene " << run.key << " did not start\n" << Trace();
+      return out;
+    }
+    bool pictured = false;
+    auto last = start;
+    while (true) {
+      const auto now = std::chrono::steady_clock::now();
+      out.seconds = std::chrono::duration<double>(now - start).count();
+      if (out.seconds > limitSeconds)
+        break;
+      const float elapsed = static_cast<float>(std::chrono::duration<double>(now - last).count());
+      last = now;
+      if (!engine_.core3d_render_frame(id, elapsed)) {
+        ADD_FAILURE() << "frame failed\n" << Trace();
+        break;
+      }
+      ++out.frames;
+      NativeWindow::Pump();
+      if (!pictured && out.seconds >= pictureAt) {
+        pictured = true;
+        std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The window shows no alpha; blended scenes leave it below 255.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+          pixels[i] = 255;
+        stbi_flip_vertically_on_write(1);
+        stbi_write_png((pictures_ + "\\" + run.name + ".png").c_str(), kWidth, kHeight, 4, pixels.data(), kWidth * 4);
+        std::vector<bool> seen(4096, false);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+          const int colour = (pixels[i] >> 4) << 8 | (pixels[i + 1] >> 4) << 4 | (pixels[i + 2] >> 4);
+          if (!seen[size_t(colour)]) {
+            seen[size_t(colour)] = true;
+            ++out.distinctColours;
+          }
+        }
+      }
+      if (qel_app_get_stop_demo_state() == 1) {
+        out.stopped = true;
+        break;
+      }
+    }
+    qel_app_get_benchmark_score(&out.score[0], &out.score[1], &out.score[2], &out.score[3]);
+    EXPECT_TRUE(engine_.core3d_kill_window3d(id));
+    return out;
+  }
+
+  DataLibraryBinding library_;
+  qel::AppEngine engine_;
+  std::string trace_;
+  std::string pictures_;
+};
+
+void ExpectBenchmarkDone(const Outcome &o, const char *what) {
+  EXPECT_TRUE(o.stopped) << what << ": not stopped after " << o.seconds << " s and " << o.frames << " frames";
+  // Warm-up of 4 s and 1 s of measurement on the window timer.
+  EXPECT_GE(o.seconds, 5.0) << what;
+  EXPECT_GT(o.score[0], 0) << what;
+  EXPECT_LE(o.score[0], o.frames) << what;
+  // Not a black or single-colour frame: the scene, its background and the bar.
+  EXPECT_GE(o.distinctColours, 8) << what;
+}
+
+TEST_F(SceneRunTest, FurCoreBurnerFurballAndFurryVexa) {
+  const SceneRun runs[] = {
+      {"scene_fur_furball", "XML_GPU_BURNER_TUFTOR", "varaz_udidi | furball", 0, 0, 0},
+      {"scene_fur_core", "XML_GPU_BURNER_TUFTOR", "varaz_udidi", 0, 0, 0},
+      {"scene_fur_vexa", "XML_GPU_BURNER_TUFTOR", "furry_vexa", 0, 0, 0},
+  };
+  for (const SceneRun &r : runs) {
+    qel_app_set_stop_demo_state(0);
+    ExpectBenchmarkDone(Run(r, 4.5, 60), r.name);
+  }
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("Fur scene - torus, 200 shells, 1 layer texture(s)."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Fur scene - torus, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Fur scene - mesh, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Selected GPU memory test mode"), std::string::npos) << trace;
+}
+
+TEST_F(SceneRunTest, FurMemoryBurnerOnA2048MbBoardStopsAtTheInjectedOutOfMemory) {
+  SetEnvironmentVariableA("VEXA_GPU_PROFILE", VEXA_GPU_PROFILE_DIR "/full-load.profile");
+  SetEnvironmentVariableA("VEXA_QEL_TEXTURE_OOM_AFTER", "4");
+  const SceneRun run = {"scene_fur_memory", "XML_GPU_BURNER_TUFTOR", "furry_vexa", 3072, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 60), run.name);
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("[INFO] Selected GPU memory test mode: 2048"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[ERROR] *** OpenGL error: no enough GPU memory for fur textures (4) ***"), std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("Fur scene - mesh, 120 shells, 4 layer texture(s)."), std::string::npos) << trace;
+}
+
+TEST_F(SceneRunTest, FurMemoryBurnerWithoutABoardRunsTheCoreBurner) {
+  SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
+  SetEnvironmentVariableA("VEXA_QEL_TEXTURE_OOM_AFTER", "2");
+  const SceneRun run = {"scene_fur_memory_no_board", "XML_GPU_BURNER_TUFTOR", "furry_vexa", 1024, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 60), run.name);
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("Selected GPU memory test mode: 0"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("no enough GPU memory for fur textures (2)"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Fur scene - mesh, 100 shells, 2 layer texture(s)."), std::string::npos) << trace;
+}
+
+TEST_F(SceneRunTest, TessellationStressVariantAndHostLevels) {
+  const SceneRun runs[] = {
+      {"scene_tessellation_x16", "XML_TESSELLATION", "x16", 0, 0, 0},
+      {"scene_tessellation_x64", "XML_TESSELLATION", "x64", 0, 8, 8},
+  };
+  for (const SceneRun &r : runs) {
+    qel_app_set_stop_demo_state(0);
+    ExpectBenchmarkDone(Run(r, 4.5, 90), r.name);
+  }
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("Tessellation levels: outer 16, inner 16"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Tessellation levels: outer 8, inner 8"), std::string::npos) << trace;
+}
+
+TEST_F(SceneRunTest, DovadErEzuvaTakesItsLevelsFromTheDescriptor) {
+  const SceneRun run = {"scene_dovad_er_ezuva", "XML_DOVAD_ER_EZUVA_V1", "x16", 0, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 90), run.name);
+  EXPECT_NE(Trace().find("Tessellation levels: outer 16, inner 16"), std::string::npos) << Trace();
+}
+
+TEST_F(SceneRunTest, HdrShadowMappingWithDepthOfField) {
+  const SceneRun run = {"scene_hdr_shadow_dof", "XML_HDR_SHADOW_DOF", "", 0, 0, 0};
+  ExpectBenchmarkDone(Run(run, 4.5, 60), run.name);
+}
+
+}  // namespace
