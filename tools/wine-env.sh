@@ -78,8 +78,36 @@ vexa_kill_prefix_leftovers() {
   for dir in /proc/[0-9]*; do
     exe=$(readlink "$dir/exe" 2>/dev/null) || continue
     case $exe in /usr/lib/wine/*|/usr/bin/wine*) ;; *) continue ;; esac
-    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       kill -KILL "${dir#/proc/}" 2>/dev/null
     fi
   done
+}
+
+# Prints the path of tools/wine-wait.exe for the program PROGRAM (a 32-bit
+# launcher for a 32-bit program: a 64-bit process cannot start one here),
+# built once per source text into the cache with the cross compiler; fails
+# when PROGRAM is no PE file or the launcher cannot be built.
+vexa_wait_exe() {
+  local src="$VEXA_ROOT/tools/wine-wait/wine-wait.c" exe key pe machine cc
+  pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') && [ -n "$pe" ] || return 1
+  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+  case $machine in
+    8664) cc=x86_64-w64-mingw32-gcc ;;
+    014c) cc=i686-w64-mingw32-gcc ;;
+    *) return 1 ;;
+  esac
+  key=$(sha1sum <"$src" | cut -c1-10)
+  exe="$VEXA_CACHE/tools/wine-wait-$machine-$key.exe"
+  if [ ! -s "$exe" ]; then
+    mkdir -p "$VEXA_CACHE/tools"
+    (
+      flock 9
+      if [ ! -s "$exe" ]; then
+        "$cc" -O2 -s -o "$exe.tmp" "$src" && mv -f "$exe.tmp" "$exe"
+      fi
+    ) 9>"$VEXA_CACHE/tools/wine-wait.lock" || return 1
+    [ -s "$exe" ] || return 1
+  fi
+  printf '%s' "$exe"
 }

@@ -3,8 +3,11 @@
 #  1. tools/run-ctest.sh lists a case that failed once and passed on its
 #     second try, fails the run for a case that failed twice, and counts both;
 #  2. tools/wine-run ended by a caller's timeout leaves none of the Windows
-#     processes it started behind (the program and a child it started).
-# Case 2 needs Wine and a display; it runs inside tools/with-wine (as under
+#     processes it started behind (the program and a child it started);
+#  3. a program started by its file through tools/wine-run (and so through
+#     tools/wine-wait.exe) gets its arguments as given and hands back its
+#     exit code.
+# Cases 2 and 3 need Wine and a display; it runs inside tools/with-wine (as under
 # ctest) or starts its own.
 set -u
 tools=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,6 +86,30 @@ else
   for _ in 1 2 3 4 5 6 7 8 9 10; do left=$(marked); [ -z "$left" ] && break; sleep 0.5; done
   check "no process of the run is left (${left:-none})" test -z "$left"
   [ -z "$left" ] || kill -9 $left 2>/dev/null
+fi
+
+# --- 3. arguments and exit code through wine-wait ------------------------------
+if [ "${HARNESS_SKIP_WINE:-0}" != 1 ]; then
+  mkdir -p "$work/a dir"
+  cat >"$work/probe.c" <<'EOF'
+#include <stdio.h>
+#include <stdlib.h>
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) printf("<%s>\n", argv[i]);
+    return argc > 1 ? atoi(argv[1]) : 0;
+}
+EOF
+  if x86_64-w64-mingw32-gcc -o "$work/a dir/probe.exe" "$work/probe.c"; then
+    "$tools/wine-run" "$work/a dir/probe.exe" 7 "two words" 'a"quote' '--filter=A/B.*:C' '' \
+      >"$work/probe.out"
+    rc=$?
+    check "the program's exit code comes back ($rc)" test "$rc" = 7
+    printf '<7>\n<two words>\n<a"quote>\n<--filter=A/B.*:C>\n<>\n' >"$work/probe.want"
+    check "the arguments arrive as given" cmp -s "$work/probe.want" <(tr -d '\r' <"$work/probe.out")
+  else
+    check "the probe program builds" false
+  fi
 fi
 
 [ "$fails" = 0 ] && echo "harness checks passed" || echo "$fails harness check(s) failed"
