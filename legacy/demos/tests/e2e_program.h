@@ -98,8 +98,12 @@ inline int CountElements(const std::string &text, const char *what) {
 }
 
 // The screen's pixels under `window` (its frame included), RGBA, top row
-// first; empty when the window has no area.
+// first; empty when the window has no area. Tests run side by side on one
+// display and their windows may overlap: the window is raised above the
+// others first and given a few frames to draw itself there.
 inline std::vector<unsigned char> CaptureWindowRgba(HWND window, int *width, int *height) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Sleep(300);
   RECT r;
   GetWindowRect(window, &r);
   const int w = r.right - r.left, h = r.bottom - r.top;
