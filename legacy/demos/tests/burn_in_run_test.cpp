@@ -360,6 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                            DrawCase{2006, 0, "Direct3D 9", "d3d9"},
                                            DrawCase{2010, 0, "Direct3D 10", "d3d10"},
                                            DrawCase{2015, 0, "Direct3D 11", "d3d11"},
+                                           DrawCase{2003, 0, "OpenGL 2 post effect", "gl2_post", true},
+                                           DrawCase{2102, 1, "OpenGL 3 core post effect", "gl3_core_post", true},
                                            DrawCase{2006, 0, "Direct3D 9 post effect", "d3d9_post", true},
                                            DrawCase{2010, 0, "Direct3D 10 post effect", "d3d10_post", true},
                                            DrawCase{2015, 0, "Direct3D 11 post effect", "d3d11_post", true}),
@@ -367,6 +369,63 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                            return std::string(info.param.coreProfile ? "Core" : "Compat") +
                                   std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
+
+// The radial blur samples the picture drawn off-screen: the middle of the
+// frame shows the fur (not black) and differs from the same frame drawn
+// without the pass.
+TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
+  std::vector<uint8_t> frames[2];
+  int w = 0, h = 0;
+  for (int postFx = 0; postFx < 2; ++postFx) {
+    ResetSettingsToDefaults(g_options);
+    g_options.display_gui = 0;
+    g_options.display_score = 0;
+    g_options.test3d = 2003;
+    g_options.render_post_fx = static_cast<OptionFlag>(postFx);
+    g_runParams.runMode = kRunModeStability;
+    g_runParams.width = 320;
+    g_runParams.height = 240;
+    g_quitRenderThread.store(0);
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      g_capture.atFrame = 4;
+      g_capture.hideAtFrame = 0;
+      g_capture.secondAtFrame = 5;
+      g_capture.first.clear();
+      g_capture.second.clear();
+    }
+    SetDemoFrameObserverForTesting(CaptureFrames);
+    ASSERT_TRUE(StartBurnIn());
+    const DWORD start = GetTickCount();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(g_capture.mutex);
+        if (!g_capture.second.empty()) break;
+      }
+      if (GetTickCount() - start > 60000) break;
+      PumpUntilQuit(50);
+    }
+    PostEscape();
+    ASSERT_TRUE(PumpUntilQuit(30000));
+    ExpectNothingLeft();
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    ASSERT_FALSE(g_capture.first.empty());
+    frames[postFx] = g_capture.first;
+    w = g_capture.w;
+    h = g_capture.h;
+    SavePng(postFx ? "burn_in_gl2_post_pass.png" : "burn_in_gl2_no_post_pass.png", frames[postFx], w, h);
+  }
+  int lit = 0, differing = 0, count = 0;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 3; x < 2 * w / 3; ++x, ++count) {
+      const Rgb plain = PixelAt(frames[0], w, x, y, h), blurred = PixelAt(frames[1], w, x, y, h);
+      if (blurred.r + blurred.g + blurred.b > 45) ++lit;
+      if (std::abs(plain.r - blurred.r) + std::abs(plain.g - blurred.g) + std::abs(plain.b - blurred.b) > 12)
+        ++differing;
+    }
+  EXPECT_GT(lit, count * 3 / 4) << "the middle of the blurred frame is black";
+  EXPECT_GT(differing, count / 10) << "the post pass left the picture as it was";
+}
 
 // Escapes once three samples a GPU were taken (runs on the render thread,
 // which owns the history).
