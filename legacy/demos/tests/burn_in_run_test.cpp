@@ -10,6 +10,7 @@
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "option_flags.h"
 #include "readback.h"
 #include "render_window.h"
 #include "nyx5_demo_gl4.h"
@@ -147,6 +148,7 @@ protected:
   void TearDown() override {
     SetDemoFrameObserverForTesting(nullptr);
     SetDemoFactoryForTesting(nullptr);
+    SetRunEndHandler(nullptr);
     StopBurnIn();  // a test that failed half-way leaves nothing running
     delete[] gpus;
     g_app.gpuInfo = nullptr;
@@ -425,6 +427,68 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
     }
   EXPECT_GT(lit, count * 3 / 4) << "the middle of the blurred frame is black";
   EXPECT_GT(differing, count / 10) << "the post pass left the picture as it was";
+}
+
+// Stands in for the launcher's road: two burn-in runs in one process, the
+// first ended by Escape while its help (F1, sent through the live window
+// procedure) is shown. The second run starts, draws and finds the gauges
+// where the options put them, not where the help moved them.
+struct TwoRuns {
+  std::atomic<int> run{0};
+  std::atomic<uint32_t> frames[2] = {{0}, {0}};
+  std::atomic<int> meterYAtFirstFrame[2] = {{-1}, {-1}};
+  std::atomic<int> meterYWithHelp{-1};
+  std::atomic<int> ended{0};
+};
+TwoRuns g_twoRuns;
+
+void WatchTwoRuns(cNyx5Demo &demo, uint32_t frame) {
+  const int run = g_twoRuns.run.load();
+  g_twoRuns.frames[run] = frame;
+  if (frame == 1) g_twoRuns.meterYAtFirstFrame[run] = LoadOptionInt(g_runOptions.gpu_load_meter_y);
+  if (run == 0 && demo.isHelpVisible()) g_twoRuns.meterYWithHelp = LoadOptionInt(g_runOptions.gpu_load_meter_y);
+}
+
+void CountRunEnd(bool) { ++g_twoRuns.ended; }
+
+// Pumps messages until `done` or the timeout; false on the timeout.
+bool PumpUntil(DWORD timeoutMs, bool (*done)()) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    PumpUntilQuit(20);
+  }
+  return true;
+}
+
+TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
+  g_options.test3d = 2003;
+  g_runParams.runMode = kRunModeStability;
+  const int defaultMeterY = g_options.gpu_load_meter_y;
+  SetRunEndHandler(CountRunEnd);
+  SetDemoFrameObserverForTesting(WatchTwoRuns);
+
+  ASSERT_TRUE(StartBurnIn());
+  ASSERT_TRUE(PumpUntil(60000, [] { return g_twoRuns.frames[0].load() >= 3; }));
+  PostMessageA(g_burnInWindow.load(), WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.meterYWithHelp.load() != -1; })) << "F1 showed no help";
+  EXPECT_NE(defaultMeterY, g_twoRuns.meterYWithHelp.load()) << "the help moves the load meter";
+  PostEscape();
+  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 1; }));
+  ExpectNothingLeft();
+
+  // The launcher starts the next run from g_options as the user left them.
+  g_twoRuns.run = 1;
+  ASSERT_TRUE(StartBurnIn());
+  const bool drew = PumpUntil(60000, [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
+  EXPECT_TRUE(drew);
+  EXPECT_GE(g_twoRuns.frames[1].load(), 5u) << "the second run quit at once";
+  EXPECT_EQ(1, g_twoRuns.ended.load()) << "the second run ended by itself";
+  EXPECT_EQ(defaultMeterY, g_twoRuns.meterYAtFirstFrame[1].load());
+  PostEscape();
+  EXPECT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 2; }));
+  SetRunEndHandler(nullptr);
+  ExpectNothingLeft();
 }
 
 // Escapes once three samples a GPU were taken (runs on the render thread,
