@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-DataLibraryBinding g_emdataBinding;
 
 namespace {
 
@@ -180,6 +179,11 @@ bool Shutdown(GpuProbeApi &probe) {
   }
   if (ShouldAppendScoreRow(g_options, g_runParams, g_runResults))
     AppendScoreRow(kScoreFileName, FormatScoreRow(g_app.testName.c_str(), g_systemInfo, g_runParams, g_runResults));
+  // Every dialog that painted with it is gone.
+  if (g_dialogBrush != nullptr) {
+    DeleteObject(g_dialogBrush);
+    g_dialogBrush = nullptr;
+  }
   return monitorEnded;
 }
 

@@ -199,6 +199,7 @@ TEST(ScriptedProgram, GpusAreDetectedAndTheMonitorThreadEndsInTime) {
   for (const char *line : {">> Detecting GPUs...\r\n", ">> Found 2 GPU(s).\r\n", ">> - GPU 1: Scripted GeForce\r\n",
                            ">> - GPU 2: Scripted Radeon\r\n", ">> Display modes: ", ">> Exit from Vexa Emberon.\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("the dialog brush is still allocated"), std::string::npos) << "freed at shutdown";
   // The monitor period is 1000 ms: the stop must not wait longer than two.
   const std::size_t at = log.find("GPU monitor thread ended in ");
   ASSERT_NE(at, std::string::npos) << log;

@@ -7,6 +7,7 @@
 
 #include "../fake_gpu_probe.h"
 #include "app_log.h"
+#include "app_state.h"
 #include "program_lifetime.h"
 
 #include <cstdlib>
@@ -62,5 +63,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   nvidia.name = "Scripted GeForce";
   nvidia.bus = 1;
   probe.gpus = {amd, nvidia};
-  return VexaEmberonMain(instance, commandLine, probe);
+  const int code = VexaEmberonMain(instance, commandLine, probe);
+  if (g_dialogBrush != nullptr)
+    WriteLog(&g_appLog, "Scripted program: the dialog brush is still allocated.");
+  return code;
 }
