@@ -272,6 +272,15 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
 
 }  // namespace
 
+// The 3D windows' large and small icons are in the program's resources.
+TEST(BurnInProgram, CarriesTheWindowIcons) {
+  HMODULE program = LoadLibraryExA((OwnFolder() + "VexaEmberon.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, program);
+  for (int id : {109, 158})
+    EXPECT_NE(nullptr, FindResourceA(program, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14))) << id;
+  FreeLibrary(program);
+}
+
 // A benchmark that ends before its first full second has no FPS sample:
 // its row holds 0 for the minimum and the maximum, not the start values.
 TEST(BurnInProgram, HalfSecondBenchmarkRowHasZeroMinAndMaxFps) {

@@ -429,6 +429,51 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
   EXPECT_GT(differing, count / 10) << "the post pass left the picture as it was";
 }
 
+// The OpenGL 3 overlay pass gives back the depth-test state it found
+// (checked on the render thread, whose context is current, for both
+// states and both profiles).
+std::atomic<int> g_depthAfter2D[2] = {{-1}, {-1}};
+
+void CheckDepthStateAround2D(cNyx5Demo &demo, uint32_t frame) {
+  if (frame != 3) return;
+  for (int on = 0; on < 2; ++on) {
+    if (on)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
+    demo.begin2D(demo.clientWidth, demo.clientHeight, 0.1f, 10.0f);
+    demo.end2D();
+    g_depthAfter2D[on] = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1 : 0;
+  }
+  PostEscape();
+}
+
+TEST_F(BurnInRun, Gl3OverlayPassRestoresTheDepthTest) {
+  for (int core = 0; core < 2; ++core) {
+    SCOPED_TRACE(core ? "core profile" : "compatibility profile");
+    g_options.test3d = 2102;
+    g_options.gl3_core_profile = static_cast<OptionFlag>(core);
+    g_runParams.runMode = kRunModeStability;
+    g_depthAfter2D[0] = g_depthAfter2D[1] = -1;
+    SetDemoFrameObserverForTesting(CheckDepthStateAround2D);
+    ASSERT_TRUE(StartBurnIn());
+    ASSERT_TRUE(PumpUntilQuit(60000));
+    ExpectNothingLeft();
+    EXPECT_EQ(0, g_depthAfter2D[0].load()) << "depth test was off before the overlay pass";
+    EXPECT_EQ(1, g_depthAfter2D[1].load()) << "depth test was on before the overlay pass";
+  }
+}
+
+// The 3D windows' icons, large (109) and small (158), are resources of
+// every program that runs a demo.
+TEST(BurnInResources, WindowIconsExist) {
+  for (int id : {109, 158}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(nullptr, FindResourceA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14)));
+    EXPECT_NE(nullptr, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id)));
+  }
+}
+
 // Stands in for the launcher's road: two burn-in runs in one process, the
 // first ended by Escape while its help (F1, sent through the live window
 // procedure) is shown. The second run starts, draws and finds the gauges
