@@ -226,7 +226,15 @@ int FurryObjectFromName(const char *name);
 // Settings file (startup_options.xml).
 // ReadStartupOptions: non-zero when the file could be opened and parsed;
 // a null path or a missing file changes nothing.
+// A file whose markup cannot be read to its end (an open comment, tag,
+// processing instruction, CDATA section or attribute value) changes nothing,
+// returns 0 and leaves a log line.
 int ReadStartupOptions(const char *path, StartupOptions &options = g_options);
+// The same for a text in memory (read as far as its first NUL).
+int ReadStartupOptionsText(std::string text, StartupOptions &options);
+// True when every piece of markup in `text` is closed, so that the XML reader
+// reaches its end.
+bool IsReadableSettingsText(const char *text);
 // WriteStartupOptions: false for a null path or a file that cannot be created.
 bool WriteStartupOptions(const char *path, const StartupOptions &options = g_options);
 // The file's text with "\n" line ends (the file itself is written in text

@@ -2,8 +2,11 @@
 
 #include "run_options.h"
 
+#include "app_log.h"
+
 #include <irrXML.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -128,7 +131,131 @@ void AppendAttribute(std::string &out, const char *key, long long value) {
 
 int Bit(OptionFlag flag) { return flag ? 1 : 0; }
 
+// irrXML's notion of white space between a tag's name and its attributes.
+bool IsXmlWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Hands irrXML a text already in memory.
+class TextReadCallBack : public irr::io::IFileReadCallBack {
+public:
+  explicit TextReadCallBack(const std::string &text) : text_(text) {}
+  int read(void *buffer, int sizeToRead) override {
+    const size_t count = std::min(text_.size() - offset_, static_cast<size_t>(std::max(sizeToRead, 0)));
+    std::memcpy(buffer, text_.data() + offset_, count);
+    offset_ += count;
+    return static_cast<int>(count);
+  }
+  long getSize() const override { return static_cast<long>(text_.size()); }
+
+private:
+  const std::string &text_;
+  size_t offset_ = 0;
+};
+
 }  // namespace
+
+bool IsReadableSettingsText(const char *text) {
+  // Walks the markup step for step as irrXML does. irrXML looks for the end
+  // of a tag, a comment or a processing instruction without checking for the
+  // end of its text, so anything left open here would run it past the
+  // buffer: for ever (a comment counts '<' against '>') or into a crash.
+  // Open CDATA sections and attribute values it survives, but a file cut
+  // off inside one is not a settings file either.
+  const char *p = text;
+  for (;;) {
+    p = std::strchr(p, '<');
+    if (p == nullptr)
+      return true;
+    ++p;
+    if (*p == '/' || *p == '?') {
+      p = std::strchr(p, '>');
+      if (p == nullptr)
+        return false;
+      ++p;
+      continue;
+    }
+    if (*p == '!' && p[1] == '[') {
+      // "<![CDATA[": irrXML skips eight characters, then looks for "]]>".
+      for (int i = 1; i <= 8; ++i)
+        if (p[i] == '\0')
+          return false;
+      const char *end = std::strstr(p + 6, "]]>");
+      if (end == nullptr)
+        return false;
+      p = end + 3;
+      continue;
+    }
+    if (*p == '!') {
+      // A comment ends at the '>' that balances every '<' inside it; irrXML
+      // then takes its text as what lies between "<!--" and "-->", which
+      // needs at least five characters after the '!'.
+      const char *begin = ++p;
+      for (int depth = 1; depth > 0; ++p) {
+        if (*p == '\0')
+          return false;
+        if (*p == '>')
+          --depth;
+        else if (*p == '<')
+          ++depth;
+      }
+      if (p - begin < 5)
+        return false;
+      continue;
+    }
+    // An element: its name runs to white space or '>'; an attribute's name
+    // runs to white space or '=' (not '>'), then irrXML skips one character
+    // and reads a quoted value.
+    while (*p != '>' && !IsXmlWhite(*p)) {
+      if (*p == '\0')
+        return false;
+      ++p;
+    }
+    while (*p != '>') {
+      if (IsXmlWhite(*p)) {
+        ++p;
+      } else if (*p == '/') {
+        // irrXML steps over the character after the '/' unseen.
+        if (*++p == '\0')
+          return false;
+        break;
+      } else {
+        while (!IsXmlWhite(*p) && *p != '=') {
+          if (*p == '\0')
+            return false;
+          ++p;
+        }
+        ++p;
+        p = std::strpbrk(p, "\"'");
+        if (p == nullptr)
+          return false;
+        p = std::strchr(p + 1, *p);
+        if (p == nullptr)
+          return false;
+        ++p;
+      }
+    }
+    ++p;
+  }
+}
+
+int ReadStartupOptionsText(std::string text, StartupOptions &options) {
+  // irrXML reads a file only as far as its first NUL; a UTF-16 or UTF-32
+  // byte-order mark would make it convert the text, which the walk above
+  // does not follow. The settings file is ASCII or UTF-8.
+  text.resize(std::strlen(text.c_str()));
+  const bool wideText = text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                                             (text[0] == '\xFE' && text[1] == '\xFF'));
+  if (wideText || !IsReadableSettingsText(text.c_str()))
+    return 0;
+  TextReadCallBack source(text);
+  std::unique_ptr<IrrXMLReader> xml(irr::io::createIrrXMLReader(&source));
+  if (!xml)
+    return 0;
+  while (xml->read()) {
+    if (xml->getNodeType() == irr::io::EXN_ELEMENT && std::strcmp(xml->getNodeName(), "settings") == 0)
+      ApplySettingsElement(*xml, options);
+  }
+  return 1;
+}
 
 int ReadStartupOptions(const char *path, StartupOptions &options) {
   if (path == nullptr)
@@ -136,17 +263,17 @@ int ReadStartupOptions(const char *path, StartupOptions &options) {
   FILE *file = std::fopen(path, "rb");
   if (file == nullptr)
     return 0;
-  std::unique_ptr<IrrXMLReader> xml(irr::io::createIrrXMLReader(file));
-  if (!xml) {
-    std::fclose(file);
+  std::string text;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text.append(chunk, got);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (readError || !ReadStartupOptionsText(std::move(text), options)) {
+    WriteLog(&g_appLog, "Settings file %s could not be read: default settings used.", path);
     return 0;
   }
-  while (xml->read()) {
-    if (xml->getNodeType() == irr::io::EXN_ELEMENT && std::strcmp(xml->getNodeName(), "settings") == 0)
-      ApplySettingsElement(*xml, options);
-  }
-  xml.reset();
-  std::fclose(file);
   return 1;
 }
 

@@ -152,6 +152,9 @@ int CreateBurnInFullscreenWindow() {
 }
 
 bool StartBurnIn() {
+  // The previous run's stop left the quit flag set; a run started from the
+  // launcher afterwards would otherwise end before its first frame.
+  g_quitRenderThread.store(0);
   g_burnInRunFailed.store(0);
   // The run's own options: what the run changes for itself stays out of
   // g_options and so out of the settings file.

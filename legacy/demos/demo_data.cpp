@@ -1,23 +1,25 @@
 #include "demo_data.h"
 
+#include "emdata_binding.h"
+#include "mesh.h"
+
 #include <mutex>
 
 namespace {
 
 const DataLibraryBinding *g_override = nullptr;
-DataLibraryBinding g_bound;
-bool g_boundOk = false;
-std::once_flag g_bindOnce;
+std::mutex g_bindLock;
 
 }  // namespace
 
 const DataLibraryBinding *DemoData() {
   if (g_override) return g_override;
-  std::call_once(g_bindOnce, [] {
-    g_boundOk = BindDataLibrary("emdata.dll", kEmdataExportNames, &g_bound) ==
-                DataLibraryBindResult::kOk;
-  });
-  return g_boundOk ? &g_bound : nullptr;
+  // The program's own binding, so that its unbind at exit frees the library;
+  // bound here only where no start-up did it.
+  std::lock_guard<std::mutex> lock(g_bindLock);
+  if (!g_emdataBinding.module)
+    BindDataLibrary("emdata.dll", kEmdataExportNames, &g_emdataBinding);
+  return g_emdataBinding.module ? &g_emdataBinding : nullptr;
 }
 
 void SetDemoDataForTesting(const DataLibraryBinding *binding) { g_override = binding; }
@@ -46,5 +48,43 @@ bool GetDemoMesh(const char *key, int *vertexCount, int *faceCount, const MeshVe
   *faceCount = nf;
   *vertices = v;
   *faces = f;
+  return true;
+}
+
+// A data-library mesh into a cMesh: positions scaled (x also by 0.8),
+// normals, texture coordinates, faces. False when the mesh is missing or
+// names a vertex it does not have, or its arrays cannot be allocated (the
+// mesh is then empty).
+bool FillMeshFromData(cMesh *mesh, const char *key, float s) {
+  int nv = 0, nf = 0;
+  const MeshVertex *v = nullptr;
+  const MeshFace *f = nullptr;
+  if (!GetDemoMesh(key, &nv, &nf, &v, &f)) return false;
+  for (int k = 0; k < nf; ++k) {
+    if (f[k].i0 >= static_cast<uint32_t>(nv) || f[k].i1 >= static_cast<uint32_t>(nv) ||
+        f[k].i2 >= static_cast<uint32_t>(nv))
+      return false;
+  }
+  mesh->freeArrays();
+  if (!mesh->allocVertices(static_cast<uint32_t>(nv)) || !mesh->allocFaces(static_cast<uint32_t>(nf), false)) {
+    mesh->freeArrays();
+    return false;
+  }
+  for (int i = 0; i < nv; ++i) {
+    mesh->positions[i] = vec4{v[i].x * s * 0.8f, v[i].y * s, v[i].z * s, 1.0f};
+    mesh->normals[i] = vec4{v[i].nx, v[i].ny, v[i].nz, 0.0f};
+    mesh->texcoords[i] = vec4{v[i].u, v[i].v, 0.0f, 0.0f};
+  }
+  for (int k = 0; k < nf; ++k) {
+    if (mesh->indexSize == 2) {
+      mesh->indices32[3 * k] = f[k].i0;
+      mesh->indices32[3 * k + 1] = f[k].i1;
+      mesh->indices32[3 * k + 2] = f[k].i2;
+    } else {
+      mesh->indices16[3 * k] = static_cast<uint16_t>(f[k].i0);
+      mesh->indices16[3 * k + 1] = static_cast<uint16_t>(f[k].i1);
+      mesh->indices16[3 * k + 2] = static_cast<uint16_t>(f[k].i2);
+    }
+  }
   return true;
 }

@@ -189,11 +189,16 @@ DWORD WINAPI DemoRenderThread(LPVOID run) {
     g_runResults.score = static_cast<int>(clock.frames);
   }
   // A benchmark shorter than its first full second has no FPS sample: its
-  // figures are 0 rather than the start values (minimum 10000).
-  const bool sampled = clock.fps.firstSampleTaken;
-  g_runResults.minFpsShown = sampled ? clock.fps.minFps : 0;
-  g_runResults.avgFpsShown = sampled ? clock.fps.avgFps : 0;
-  g_runResults.maxFpsShown = sampled ? clock.fps.maxFps : 0;
+  // figures are 0 rather than the start values (minimum 10000), in the
+  // result dialog as in the score file and the submission.
+  if (!clock.fps.firstSampleTaken) {
+    g_runResults.minFps = 0;
+    g_runResults.avgFps = 0;
+    g_runResults.maxFps = 0;
+  }
+  g_runResults.minFpsShown = g_runResults.minFps;
+  g_runResults.avgFpsShown = g_runResults.avgFps;
+  g_runResults.maxFpsShown = g_runResults.maxFps;
   RecordRunSensorsAtEnd(g_runResults, g_app);
   g_runResults.benchmarkCompleted = 1;
   g_runResults.benchmarkDone = 1;

@@ -179,41 +179,6 @@ cTexture *LoadBuiltIn(int image) {
   return nullptr;
 }
 
-// A data-library mesh into a cMesh: positions scaled (x also by 0.8),
-// normals, texture coordinates, faces. False when the mesh is missing or
-// names a vertex it does not have.
-bool FillMeshFromData(cMesh *mesh, const char *key, float s) {
-  int nv = 0, nf = 0;
-  const MeshVertex *v = nullptr;
-  const MeshFace *f = nullptr;
-  if (!GetDemoMesh(key, &nv, &nf, &v, &f)) return false;
-  for (int k = 0; k < nf; ++k) {
-    if (f[k].i0 >= static_cast<uint32_t>(nv) || f[k].i1 >= static_cast<uint32_t>(nv) ||
-        f[k].i2 >= static_cast<uint32_t>(nv))
-      return false;
-  }
-  mesh->freeArrays();
-  mesh->allocVertices(nv);
-  mesh->allocFaces(nf, false);
-  for (int i = 0; i < nv; ++i) {
-    mesh->positions[i] = vec4{v[i].x * s * 0.8f, v[i].y * s, v[i].z * s, 1.0f};
-    mesh->normals[i] = vec4{v[i].nx, v[i].ny, v[i].nz, 0.0f};
-    mesh->texcoords[i] = vec4{v[i].u, v[i].v, 0.0f, 0.0f};
-  }
-  for (int k = 0; k < nf; ++k) {
-    if (mesh->indexSize == 2) {
-      mesh->indices32[3 * k] = f[k].i0;
-      mesh->indices32[3 * k + 1] = f[k].i1;
-      mesh->indices32[3 * k + 2] = f[k].i2;
-    } else {
-      mesh->indices16[3 * k] = static_cast<uint16_t>(f[k].i0);
-      mesh->indices16[3 * k + 1] = static_cast<uint16_t>(f[k].i1);
-      mesh->indices16[3 * k + 2] = static_cast<uint16_t>(f[k].i2);
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool cNyx5Demo::init(HWND /*window*/, int width, int height) {

@@ -180,7 +180,10 @@ void cNyx5Demo_OpenGL_3::end2D() {
     glEnable(GL_BLEND);
   else
     glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
+  if (saved2D.depthTest)
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
 }
 
 // ------------------------------------------------------------------ frame

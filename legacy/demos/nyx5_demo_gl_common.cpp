@@ -468,7 +468,9 @@ void cNyx5Demo_OpenGL::frame(float frameDt) {
     glViewport(0, 0, w, h);
     radialBlurProgram->bind();
     SetUniform1f(blurElapsedTimeLocation, sceneTime);
-    drawTexturedPass(renderTarget->getColorTextureId(), radialBlurProgram, true);
+    // A colour target keeps its texture in colour texture 0; its
+    // getColorTextureId() belongs to colour-and-depth targets and stays 0.
+    drawTexturedPass(renderTarget->getColorTexture(0)->glTexture, radialBlurProgram, true);
   }
 
   GLOverlayPainter painter(*this, apiCode != 2, coreProfile);

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-DataLibraryBinding g_emdataBinding;
 
 namespace {
 
@@ -150,7 +149,9 @@ int RunMessageLoop() {
   return got == 0 ? static_cast<int>(message.wParam) : kExitOk;
 }
 
-void Shutdown(GpuProbeApi &probe) {
+// False when the monitor thread did not end in time: it may still be inside
+// the GPU library, so the library stays started and the GPU table allocated.
+bool Shutdown(GpuProbeApi &probe) {
   if (g_mainDialog != nullptr && IsWindow(g_mainDialog)) {
     DestroyWindow(g_mainDialog);
     g_mainDialog = nullptr;
@@ -162,18 +163,19 @@ void Shutdown(GpuProbeApi &probe) {
   FreeAllFurLayers();
   DestroyTestApps();
   UnbindDataLibrary(&g_emdataBinding);
-  // The table is freed only when the thread that writes it has ended; a
-  // thread that did not stop in time keeps it (the process ends anyway).
+  // The table and the GPU library are released only when the thread that
+  // uses them has ended.
   const bool monitorRan = g_app.monitorThread != nullptr;
   const DWORD stopStart = GetTickCount();
-  if (StopGpuMonitorThread(g_app)) {
+  const bool monitorEnded = StopGpuMonitorThread(g_app);
+  if (monitorEnded) {
     if (monitorRan)
       WriteLog(&g_appLog, "GPU monitor thread ended in %u ms.", static_cast<unsigned>(GetTickCount() - stopStart));
     FreeGpuTable(g_app);
+    probe.shutdown();
   } else {
-    WriteLog(&g_appLog, "GPU monitor thread did not end in time: its table is left allocated.");
+    WriteLog(&g_appLog, "GPU monitor thread did not end in time: the GPU library is left running and the process ends at once.");
   }
-  probe.shutdown();
   if (g_app.burnInFullscreenClassRegistered) {
     UnregisterClassA("Tuftor3DFullscreen", g_instance);
     g_app.burnInFullscreenClassRegistered = 0;
@@ -184,6 +186,12 @@ void Shutdown(GpuProbeApi &probe) {
   }
   if (ShouldAppendScoreRow(g_options, g_runParams, g_runResults))
     AppendScoreRow(kScoreFileName, FormatScoreRow(g_app.testName.c_str(), g_systemInfo, g_runParams, g_runResults));
+  // Every dialog that painted with it is gone.
+  if (g_dialogBrush != nullptr) {
+    DeleteObject(g_dialogBrush);
+    g_dialogBrush = nullptr;
+  }
+  return monitorEnded;
 }
 
 }  // namespace
@@ -274,7 +282,15 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
     exitCode = kExitRunNotStarted;
   }
 
-  Shutdown(probe);
+  const bool monitorEnded = Shutdown(probe);
   WriteLog(&g_appLog, "Exit from %s.", kProductName);
+  if (!monitorEnded) {
+    // Returning would destroy the statics (the GPU table's owner, the GPU
+    // library binding, the log) while the monitor thread may still use
+    // them; ending the process stops that thread first. The log is closed
+    // by hand so that its last lines reach the file.
+    g_appLog.close();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+  }
   return exitCode;
 }

@@ -200,6 +200,9 @@ const NamedFile kResourceFiles[] = {
     {"api_badge_gl.jpg", "art/badge_api_gl/256/128"},
     {"api_badge_d3d.jpg", "art/badge_api_d3d/128/128"},
     {"gpu_badge.jpg", "art/badge_gpu/128/128"},
+    // The 3D windows' large and small icons.
+    {"window_icon.ico", "art/logo_vexa_badge/32/32/ico"},
+    {"window_icon_small.ico", "art/logo_vexa_badge/16/16/ico"},
     // The LED controller's header bitmap and icon.
     {"led_header.bmp", "art/logo_product/210/45/bmp"},
     {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},

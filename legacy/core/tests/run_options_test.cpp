@@ -1,13 +1,20 @@
 #include "run_options.h"
 
+#include "app_log.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -188,6 +195,110 @@ TEST(SettingsFile, LongPathsAreCutAtACharacterBoundary) {
   ASSERT_NE(ReadStartupOptions("long_path.xml", o), 0);
   EXPECT_EQ(std::string(o.fur_custom_bkg_map), std::string(1022, 'a'));
   std::remove("long_path.xml");
+}
+
+TEST(SettingsFile, MarkupLeftOpenGivesTheDefaultsAndALogLine) {
+  // Each of these kept the XML reader from reaching the end of its text:
+  // searching past it for ever (the comment) or reading beyond it.
+  const struct {
+    const char *text;
+    const char *note;
+  } cases[] = {
+      {"<emberon><!-- never closed <settings width=\"640\"/>", "comment"},
+      {"<emberon><!--><settings width=\"640\"/></emberon>", "comment too short to have an end"},
+      {"<emberon><![CDATA[ <settings width=\"640\"/>", "CDATA section"},
+      {"<emberon><![CDA", "CDATA opening cut off"},
+      {"<?xml version=\"1.0\"", "processing instruction"},
+      {"<emberon><settings width=\"640\"", "tag"},
+      {"<emberon></emberon", "closing tag"},
+      {"<emberon><settings width=\"640\" height=\"48", "attribute value"},
+      {"<emberon><settings width", "attribute name"},
+      {"<emberon><settings /", "empty-element tag"},
+      {"<emberon><", "a lone '<'"},
+      {"\xFF\xFE<\0s\0", "UTF-16 text"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    StartupOptions o = Defaults();
+    EXPECT_FALSE(IsReadableSettingsText(c.text));
+    EXPECT_EQ(ReadStartupOptionsText(c.text, o), 0);
+    EXPECT_EQ(FormatStartupOptions(o), FormatStartupOptions(Defaults()));
+  }
+
+  WriteBytes("open_comment.xml", "<?xml version=\"1.0\"?>\n<emberon>\n\t<!--\n\t<settings width=\"640\"/>\n");
+  StartupOptions o = Defaults();
+  ASSERT_TRUE(g_appLog.open("open_comment_log.txt"));
+  EXPECT_EQ(ReadStartupOptions("open_comment.xml", o), 0);
+  g_appLog.close();
+  EXPECT_EQ(o.width, 1280);
+  EXPECT_NE(ReadBytes("open_comment_log.txt").find("Settings file open_comment.xml could not be read: default settings used."),
+            std::string::npos);
+  std::remove("open_comment.xml");
+  std::remove("open_comment_log.txt");
+}
+
+TEST(SettingsFile, ClosedMarkupIsRead) {
+  const struct {
+    const char *text;
+    int width;
+  } cases[] = {
+      {"<!----><settings width=\"640\"/>", 640},
+      {"<!-- <a> <b> --><settings width=\"641\"/>", 641},
+      {"<![CDATA[<settings width=\"1\"/>]]><settings width=\"642\"/>", 642},
+      {"<?pi?><settings width='643'/>", 643},
+      {"<settings width=\"644\"/>trailing text", 644},
+      {"<settings width=\"645\"/>\0<!--", 645},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    StartupOptions o = Defaults();
+    EXPECT_NE(ReadStartupOptionsText(c.text, o), 0);
+    EXPECT_EQ(o.width, c.width);
+  }
+}
+
+// Random damage to a valid settings file must never keep the reader from
+// ending: 4000 mutations (deterministic), watched from outside with a time
+// limit so that a reader that runs away fails the case instead of hanging.
+TEST(SettingsFile, RandomMutationsAlwaysEnd) {
+  const std::string valid = FormatStartupOptions(Defaults());
+  std::atomic<int> done{0};
+  std::string current;
+  std::mutex currentLock;
+  std::thread worker([&] {
+    std::mt19937 random(20131114);
+    const char markup[] = "<>!-?[]\"'/= \n";
+    for (int i = 0; i < 4000; ++i) {
+      std::string text = valid;
+      const int edits = 1 + static_cast<int>(random() % 4);
+      for (int e = 0; e < edits && !text.empty(); ++e) {
+        const size_t at = random() % text.size();
+        switch (random() % 4) {
+        case 0: text.erase(at, 1 + random() % 8); break;
+        case 1: text.insert(at, 1, markup[random() % (sizeof markup - 1)]); break;
+        case 2: text[at] = static_cast<char>(random() % 256); break;
+        default: text.resize(at); break;
+        }
+      }
+      {
+        std::lock_guard<std::mutex> hold(currentLock);
+        current = text;
+      }
+      StartupOptions o = Defaults();
+      ReadStartupOptionsText(text, o);
+      ++done;
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done < 4000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done < 4000) {
+    std::lock_guard<std::mutex> hold(currentLock);
+    std::fprintf(stderr, "reader did not end on mutation %d:\n%s\n", done.load(), current.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  worker.join();
 }
 
 struct SwitchCase {

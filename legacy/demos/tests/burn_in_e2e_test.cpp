@@ -159,6 +159,34 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
 
 }  // namespace
 
+// The 3D windows' large and small icons are in the program's resources.
+TEST(BurnInProgram, CarriesTheWindowIcons) {
+  HMODULE program = LoadLibraryExA((OwnFolder() + "VexaEmberon.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(nullptr, program);
+  for (int id : {109, 158})
+    EXPECT_NE(nullptr, FindResourceA(program, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14))) << id;
+  FreeLibrary(program);
+}
+
+// A benchmark that ends before its first full second has no FPS sample:
+// its row holds 0 for the minimum and the maximum, not the start values.
+TEST(BurnInProgram, HalfSecondBenchmarkRowHasZeroMinAndMaxFps) {
+  Program program("gl2_half_second");
+  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=2003 /run_mode=1 /width=160 /height=120 /max_time=500 "
+                           "/log_score /noscore"))
+      << program.log();
+  std::stringstream csv(ReadFile(program.folder + "Emberon_Scores.csv"));
+  std::string header, row;
+  std::getline(csv, header);
+  std::getline(csv, row);
+  ASSERT_FALSE(row.empty()) << program.log();
+  if (!row.empty() && row.back() == '\r') row.pop_back();
+  if (!header.empty() && header.back() == '\r') header.pop_back();
+  EXPECT_EQ("0", Column(header, row, "MIN FPS")) << row;
+  EXPECT_EQ("0", Column(header, row, "MAX FPS")) << row;
+  EXPECT_EQ("0", Column(header, row, "AVG FPS")) << row;
+}
+
 // The Zelbench benchmark without the GUI, on the CPU path (test id 2206),
 // ended by Escape during its warm-up: no result, exit code 0.
 TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {

@@ -10,6 +10,7 @@
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "option_flags.h"
 #include "readback.h"
 #include "render_window.h"
 #include "nyx5_demo_gl4.h"
@@ -147,6 +148,7 @@ protected:
   void TearDown() override {
     SetDemoFrameObserverForTesting(nullptr);
     SetDemoFactoryForTesting(nullptr);
+    SetRunEndHandler(nullptr);
     StopBurnIn();  // a test that failed half-way leaves nothing running
     delete[] gpus;
     g_app.gpuInfo = nullptr;
@@ -360,6 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                            DrawCase{2006, 0, "Direct3D 9", "d3d9"},
                                            DrawCase{2010, 0, "Direct3D 10", "d3d10"},
                                            DrawCase{2015, 0, "Direct3D 11", "d3d11"},
+                                           DrawCase{2003, 0, "OpenGL 2 post effect", "gl2_post", true},
+                                           DrawCase{2102, 1, "OpenGL 3 core post effect", "gl3_core_post", true},
                                            DrawCase{2006, 0, "Direct3D 9 post effect", "d3d9_post", true},
                                            DrawCase{2010, 0, "Direct3D 10 post effect", "d3d10_post", true},
                                            DrawCase{2015, 0, "Direct3D 11 post effect", "d3d11_post", true}),
@@ -367,6 +371,170 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                            return std::string(info.param.coreProfile ? "Core" : "Compat") +
                                   std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
+
+// The radial blur samples the picture drawn off-screen: the middle of the
+// frame shows the fur (not black) and differs from the same frame drawn
+// without the pass.
+TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
+  std::vector<uint8_t> frames[2];
+  int w = 0, h = 0;
+  for (int postFx = 0; postFx < 2; ++postFx) {
+    ResetSettingsToDefaults(g_options);
+    g_options.display_gui = 0;
+    g_options.display_score = 0;
+    g_options.test3d = 2003;
+    g_options.render_post_fx = static_cast<OptionFlag>(postFx);
+    g_runParams.runMode = kRunModeStability;
+    g_runParams.width = 320;
+    g_runParams.height = 240;
+    g_quitRenderThread.store(0);
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      g_capture.atFrame = 4;
+      g_capture.hideAtFrame = 0;
+      g_capture.secondAtFrame = 5;
+      g_capture.first.clear();
+      g_capture.second.clear();
+    }
+    SetDemoFrameObserverForTesting(CaptureFrames);
+    ASSERT_TRUE(StartBurnIn());
+    const DWORD start = GetTickCount();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(g_capture.mutex);
+        if (!g_capture.second.empty()) break;
+      }
+      if (GetTickCount() - start > 60000) break;
+      PumpUntilQuit(50);
+    }
+    PostEscape();
+    ASSERT_TRUE(PumpUntilQuit(30000));
+    ExpectNothingLeft();
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    ASSERT_FALSE(g_capture.first.empty());
+    frames[postFx] = g_capture.first;
+    w = g_capture.w;
+    h = g_capture.h;
+    SavePng(postFx ? "burn_in_gl2_post_pass.png" : "burn_in_gl2_no_post_pass.png", frames[postFx], w, h);
+  }
+  int lit = 0, differing = 0, count = 0;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 3; x < 2 * w / 3; ++x, ++count) {
+      const Rgb plain = PixelAt(frames[0], w, x, y, h), blurred = PixelAt(frames[1], w, x, y, h);
+      if (blurred.r + blurred.g + blurred.b > 45) ++lit;
+      if (std::abs(plain.r - blurred.r) + std::abs(plain.g - blurred.g) + std::abs(plain.b - blurred.b) > 12)
+        ++differing;
+    }
+  EXPECT_GT(lit, count * 3 / 4) << "the middle of the blurred frame is black";
+  EXPECT_GT(differing, count / 10) << "the post pass left the picture as it was";
+}
+
+// The OpenGL 3 overlay pass gives back the depth-test state it found
+// (checked on the render thread, whose context is current, for both
+// states and both profiles).
+std::atomic<int> g_depthAfter2D[2] = {{-1}, {-1}};
+
+void CheckDepthStateAround2D(cNyx5Demo &demo, uint32_t frame) {
+  if (frame != 3) return;
+  for (int on = 0; on < 2; ++on) {
+    if (on)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
+    demo.begin2D(demo.clientWidth, demo.clientHeight, 0.1f, 10.0f);
+    demo.end2D();
+    g_depthAfter2D[on] = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1 : 0;
+  }
+  PostEscape();
+}
+
+TEST_F(BurnInRun, Gl3OverlayPassRestoresTheDepthTest) {
+  for (int core = 0; core < 2; ++core) {
+    SCOPED_TRACE(core ? "core profile" : "compatibility profile");
+    g_options.test3d = 2102;
+    g_options.gl3_core_profile = static_cast<OptionFlag>(core);
+    g_runParams.runMode = kRunModeStability;
+    g_depthAfter2D[0] = g_depthAfter2D[1] = -1;
+    SetDemoFrameObserverForTesting(CheckDepthStateAround2D);
+    ASSERT_TRUE(StartBurnIn());
+    ASSERT_TRUE(PumpUntilQuit(60000));
+    ExpectNothingLeft();
+    EXPECT_EQ(0, g_depthAfter2D[0].load()) << "depth test was off before the overlay pass";
+    EXPECT_EQ(1, g_depthAfter2D[1].load()) << "depth test was on before the overlay pass";
+  }
+}
+
+// The 3D windows' icons, large (109) and small (158), are resources of
+// every program that runs a demo.
+TEST(BurnInResources, WindowIconsExist) {
+  for (int id : {109, 158}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(nullptr, FindResourceA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14)));
+    EXPECT_NE(nullptr, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id)));
+  }
+}
+
+// Stands in for the launcher's road: two burn-in runs in one process, the
+// first ended by Escape while its help (F1, sent through the live window
+// procedure) is shown. The second run starts, draws and finds the gauges
+// where the options put them, not where the help moved them.
+struct TwoRuns {
+  std::atomic<int> run{0};
+  std::atomic<uint32_t> frames[2] = {{0}, {0}};
+  std::atomic<int> meterYAtFirstFrame[2] = {{-1}, {-1}};
+  std::atomic<int> meterYWithHelp{-1};
+  std::atomic<int> ended{0};
+};
+TwoRuns g_twoRuns;
+
+void WatchTwoRuns(cNyx5Demo &demo, uint32_t frame) {
+  const int run = g_twoRuns.run.load();
+  g_twoRuns.frames[run] = frame;
+  if (frame == 1) g_twoRuns.meterYAtFirstFrame[run] = LoadOptionInt(g_runOptions.gpu_load_meter_y);
+  if (run == 0 && demo.isHelpVisible()) g_twoRuns.meterYWithHelp = LoadOptionInt(g_runOptions.gpu_load_meter_y);
+}
+
+void CountRunEnd(bool) { ++g_twoRuns.ended; }
+
+// Pumps messages until `done` or the timeout; false on the timeout.
+bool PumpUntil(DWORD timeoutMs, bool (*done)()) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    PumpUntilQuit(20);
+  }
+  return true;
+}
+
+TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
+  g_options.test3d = 2003;
+  g_runParams.runMode = kRunModeStability;
+  const int defaultMeterY = g_options.gpu_load_meter_y;
+  SetRunEndHandler(CountRunEnd);
+  SetDemoFrameObserverForTesting(WatchTwoRuns);
+
+  ASSERT_TRUE(StartBurnIn());
+  ASSERT_TRUE(PumpUntil(60000, [] { return g_twoRuns.frames[0].load() >= 3; }));
+  PostMessageA(g_burnInWindow.load(), WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.meterYWithHelp.load() != -1; })) << "F1 showed no help";
+  EXPECT_NE(defaultMeterY, g_twoRuns.meterYWithHelp.load()) << "the help moves the load meter";
+  PostEscape();
+  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 1; }));
+  ExpectNothingLeft();
+
+  // The launcher starts the next run from g_options as the user left them.
+  g_twoRuns.run = 1;
+  ASSERT_TRUE(StartBurnIn());
+  const bool drew = PumpUntil(60000, [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
+  EXPECT_TRUE(drew);
+  EXPECT_GE(g_twoRuns.frames[1].load(), 5u) << "the second run quit at once";
+  EXPECT_EQ(1, g_twoRuns.ended.load()) << "the second run ended by itself";
+  EXPECT_EQ(defaultMeterY, g_twoRuns.meterYAtFirstFrame[1].load());
+  PostEscape();
+  EXPECT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 2; }));
+  SetRunEndHandler(nullptr);
+  ExpectNothingLeft();
+}
 
 // Escapes once three samples a GPU were taken (runs on the render thread,
 // which owns the history).

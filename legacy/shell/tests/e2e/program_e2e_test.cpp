@@ -199,10 +199,28 @@ TEST(ScriptedProgram, GpusAreDetectedAndTheMonitorThreadEndsInTime) {
   for (const char *line : {">> Detecting GPUs...\r\n", ">> Found 2 GPU(s).\r\n", ">> - GPU 1: Scripted GeForce\r\n",
                            ">> - GPU 2: Scripted Radeon\r\n", ">> Display modes: ", ">> Exit from Vexa Emberon.\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_EQ(log.find("the dialog brush is still allocated"), std::string::npos) << "freed at shutdown";
   // The monitor period is 1000 ms: the stop must not wait longer than two.
   const std::size_t at = log.find("GPU monitor thread ended in ");
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_LE(std::atoi(log.c_str() + at + std::strlen("GPU monitor thread ended in ")), 2000);
+}
+
+// A monitor thread stuck in the GPU library: the program gives up on it
+// after two monitor periods and ends without shutting the library down or
+// destroying anything under it.
+TEST(ScriptedProgram, StuckMonitorThreadLeavesTheGpuLibraryAlone) {
+  ScriptedMode mode("stuck-monitor");
+  ProgramRun run(kScripted);
+  // A burn-in start (whatever becomes of it here) takes long enough for
+  // the monitor thread to be inside a read when the program ends.
+  const DWORD start = GetTickCount();
+  EXPECT_NE(-1, run.Run("/display_gui=0 /test3d=2003 /run_mode=1 /width=160 /height=120 /max_time=500", 28000));
+  EXPECT_LT(GetTickCount() - start, 25000u) << "the program waited for the stuck read";
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("GPU monitor thread did not end in time"), std::string::npos) << log;
+  EXPECT_NE(log.find(">> Exit from Vexa Emberon.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("during a sensor read"), std::string::npos) << log;
 }
 
 TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {

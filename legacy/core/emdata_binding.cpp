@@ -1,0 +1,3 @@
+#include "emdata_binding.h"
+
+DataLibraryBinding g_emdataBinding;
