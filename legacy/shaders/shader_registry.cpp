@@ -146,6 +146,13 @@ GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullpt
 
 // ---------------------------------------------------------------- the table
 
+// ---------------------------------------------------------------- 64-bit host scenes
+
+const char *FurBurnerScene() { return "XML_GPU_BURNER_TUFTOR"; }
+const char *HdrShadowDofScene() { return "XML_HDR_SHADOW_DOF"; }
+const char *DovadErEzuvaScene() { return "XML_DOVAD_ER_EZUVA_V1"; }
+const char *TessellationScene() { return "XML_TESSELLATION"; }
+
 const ShaderText kTexts[] = {
     {"d3dx reference effect (Direct3D 9)", ShaderTextKind::Effect9, d3dx::ReferenceEffect9Text, 9, nullptr, 0,
      kReference9Probes, Count(kReference9Probes)},
@@ -170,6 +177,10 @@ const ShaderText kTexts[] = {
      Count(kTestWaveProbes), [] { return Stages(kTestWaveProgram); }},
     {"3D tests ground program (OpenGL 2)", ShaderTextKind::Glsl, nullptr, 2, nullptr, 0, kTestGroundProbes,
      Count(kTestGroundProbes), [] { return Stages(kTestGroundProgram); }},
+    {"scene XML_GPU_BURNER_TUFTOR (GLSL)", ShaderTextKind::GlslScene, FurBurnerScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    {"scene XML_HDR_SHADOW_DOF (GLSL)", ShaderTextKind::GlslScene, HdrShadowDofScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    {"scene XML_DOVAD_ER_EZUVA_V1 (GLSL)", ShaderTextKind::GlslScene, DovadErEzuvaScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    {"scene XML_TESSELLATION (GLSL)", ShaderTextKind::GlslScene, TessellationScene, 0, nullptr, 0, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -17,6 +17,11 @@ enum class ShaderTextKind {
   Effect10,  // Direct3D 10 HLSL effect with technique10 blocks (d3dx::Effect10)
   Hlsl,      // plain HLSL entry points (Direct3D 10 or 11)
   Glsl,      // one OpenGL program: the stages of `glsl`, linked
+  // The GLSL programs of a scene of the 64-bit host: `text` gives the
+  // scene's key in emberon_data_x64; each <gpu_program> of it is compiled
+  // and linked on an OpenGL 4.1 core context. The scenes draw them in
+  // their own tests (emberon_scenes_tests), so such a row has no probes.
+  GlslScene,
 };
 
 // The stages of a GLSL program (null: the program has no such stage).

@@ -63,7 +63,17 @@ function qvx.bench_init(t, name, width, height)
   b.warmup_duration = qvx.WARMUP_SECONDS
   b.warmup = b.benchmark and 1 or 0
   b.stopped = false
+  qvx.load_font()
   return b
+end
+
+-- The score screen's font, beside the program; without it the engine's own
+-- text is used.
+qvx.FONT_FILE = "./data/trebuchet_32px.fnt"
+function qvx.load_font()
+  if sw_text ~= nil and sw_text.load_font ~= nil and not qvx.font_loaded then
+    qvx.font_loaded = sw_text.load_font(qvx.FONT_FILE)
+  end
 end
 
 -- Advances the record to time `t`, before the frame is drawn. Returns
@@ -135,7 +145,7 @@ function qvx.draw_progress(b, width)
   width = width or b.width
   sw_window.fill_rect(0, 0, width, 20, 0.1, 0.1, 0.1, 1)
   sw_window.fill_rect(0, 5, math.floor(width * b.progress / 100), 10, 0.9, 0.45, 0.1, 1)
-  sw_text.draw(8, 24, 1, 1, 1, 1, string.format("BENCHMARKING... %d %% completed", math.floor(b.progress)))
+  sw_text.draw(8, 24, 1, 1, 1, 1, string.format("BENCHMARKING... %d %% completed", math.floor(b.progress)), 0.5)
 end
 
 -- The score screen's lines; `renderer` is the OpenGL renderer's name.
@@ -153,9 +163,11 @@ end
 function qvx.draw_score(b)
   sw_window.clear(0.05, 0.05, 0.08, 1)
   local lines = qvx.score_lines(b, sw_window.get_renderer_name())
+  -- Lines of 32 pixels on a large window, smaller on a small one.
+  local scale = b.height >= 400 and 1 or 0.5
   for i, line in ipairs(lines) do
     local bright = (i == 3) and 1 or 0.8
-    sw_text.draw(16, 16 + (i - 1) * 24, bright, bright, bright, 1, line)
+    sw_text.draw(16, 16 + (i - 1) * 36 * scale, bright, bright, bright, 1, line, scale)
   end
 end
 

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
 #include "com_release.h"
+#include "data_library_binding.h"
 #include "effect10.h"
 #include "effect9.h"
 #include "gpu_shader.h"
@@ -767,6 +770,51 @@ void RunGlsl(const ShaderText &text) {
   program.release();
 }
 
+// ---------------------------------------------------------------- GLSL scenes
+
+void RunGlslScene(const ShaderText &text) {
+#ifndef _WIN64
+  GTEST_SKIP() << "the scenes are in the 64-bit data library";
+#else
+  DataLibraryBinding library;
+  ASSERT_EQ(BindDataLibrary("emberon_data_x64.dll", kEmberonDataX64ExportNames, &library),
+            DataLibraryBindResult::kOk);
+  const char *key = text.text();
+  const int size = library.blobSize(key);
+  ASSERT_GT(size, 0) << key;
+  tinyxml2::XMLDocument scene;
+  ASSERT_EQ(scene.Parse(static_cast<const char *>(library.blobData(key)), size_t(size)), tinyxml2::XML_SUCCESS);
+  ProbeWindow window(4);
+  ASSERT_TRUE(window.ok());
+  struct StageName {
+    const char *element;
+    int stage;
+  } const kStages[] = {{"vertex_shader", cGpuShader::kStageVertex},
+                       {"tess_control_shader", cGpuShader::kStageTessControl},
+                       {"tess_evaluation_shader", cGpuShader::kStageTessEvaluation},
+                       {"geometry_shader", cGpuShader::kStageGeometry},
+                       {"pixel_shader", cGpuShader::kStagePixel}};
+  int programs = 0;
+  for (const tinyxml2::XMLElement *p = scene.RootElement()->FirstChildElement("gpu_program"); p != nullptr;
+       p = p->NextSiblingElement("gpu_program")) {
+    const char *name = p->Attribute("name");
+    SCOPED_TRACE(name != nullptr ? name : "(unnamed)");
+    cGpuShader shader;
+    for (const StageName &s : kStages) {
+      const tinyxml2::XMLElement *stage = p->FirstChildElement(s.element);
+      if (stage == nullptr || stage->GetText() == nullptr) continue;
+      const char *source = stage->GetText();
+      EXPECT_TRUE(shader.loadShaderStageFromMemory(s.stage, source, static_cast<int>(std::strlen(source))))
+          << s.element << ": " << (shader.getErrorLog() ? shader.getErrorLog() : "(no text)");
+    }
+    EXPECT_TRUE(shader.bind()) << (shader.getErrorLog() ? shader.getErrorLog() : "(no text)");
+    ++programs;
+  }
+  EXPECT_GT(programs, 0) << key;
+  UnbindDataLibrary(&library);
+#endif
+}
+
 // ---------------------------------------------------------------- the cases
 
 class ShaderRegistry : public ::testing::TestWithParam<int> {};
@@ -779,8 +827,10 @@ TEST_P(ShaderRegistry, CompilesAndDraws) {
     ASSERT_NE(text.text, nullptr);
     ASSERT_NE(text.text(), nullptr);
   }
-  EXPECT_GT(text.probeCount, 0) << "every text is drawn at least once";
+  if (text.kind != ShaderTextKind::GlslScene)
+    EXPECT_GT(text.probeCount, 0) << "every text is drawn at least once";
   switch (text.kind) {
+    case ShaderTextKind::GlslScene: RunGlslScene(text); break;
     case ShaderTextKind::Effect9: RunEffect9(text); break;
     case ShaderTextKind::Effect10: RunEffect10(text); break;
     case ShaderTextKind::Hlsl: RunHlsl(text); break;

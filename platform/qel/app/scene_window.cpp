@@ -153,7 +153,11 @@ void SceneWindow::kill() {
       glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     if (font != nullptr)
       font->release(renderer);
+    if (bitmapFont != nullptr)
+      ReleaseBitmapFont(*bitmapFont);
   }
+  delete bitmapFont;
+  bitmapFont = nullptr;
   programs.clear();
   meshes.clear();
   textures.clear();

@@ -3,6 +3,7 @@
 // used and killed on one render thread.
 #pragma once
 
+#include "bitmap_font.h"
 #include "data_library_binding.h"
 #include "qel3d_render.h"
 #include "qel_app.h"
@@ -66,6 +67,7 @@ public:
   int noiseTexturesMade = 0;          // by create_noise, for the injected out-of-memory
   std::vector<SceneTarget> targets;   // id = index + 1
   qel3d::Font *font = nullptr;        // made on the first text drawn
+  BitmapFont *bitmapFont = nullptr;   // sw_text.load_font: replaces `font` for the text drawn
   qel3d::Timer timer;                 // reset when the init scripts run
   float frameSeconds = 0.0f;
   // Input from the main thread's window procedure, handed to the scripts

@@ -29,7 +29,9 @@
 //                   ortho(l, r, b, t, n, f); look_at(ex, ey, ez, tx, ty, tz, ux, uy, uz);
 //                   rotation(x, y, z) (degrees); translation(x, y, z); scaling(x, y, z);
 //                   multiply(a, b) -- 16 numbers, column-major
-//   <p>text:        draw(x, y, r, g, b, a, text) (pixels from the top-left corner)
+//   <p>text:        draw(x, y, r, g, b, a, text[, scale]) (pixels from the top-left corner);
+//                   load_font(path) -> true, or false, reason: a bitmap font (.fnt) for the
+//                   text drawn from then on (scale applies to it)
 
 #include "data_library_binding.h"
 #include "matrix.h"
@@ -728,8 +730,36 @@ int MatrixMultiply(lua_State *L) {
 
 // --------------------------------------------------------------- text
 
+int TextLoadFont(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const char *path = luaL_checkstring(L, 1);
+  auto *font = new BitmapFont;
+  std::string error;
+  if (!LoadBitmapFont(path, font, &error)) {
+    ReleaseBitmapFont(*font);
+    delete font;
+    w.engine.trace_error("Window %s - %s", w.attributes.name, error.c_str());
+    lua_pushboolean(L, 0);
+    lua_pushstring(L, error.c_str());
+    return 2;
+  }
+  if (w.bitmapFont != nullptr) {
+    ReleaseBitmapFont(*w.bitmapFont);
+    delete w.bitmapFont;
+  }
+  w.bitmapFont = font;
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
 int TextDraw(lua_State *L) {
   SceneWindow &w = Window(L);
+  if (w.bitmapFont != nullptr) {
+    const float rgba[4] = {Float(L, 3), Float(L, 4), Float(L, 5), Float(L, 6)};
+    DrawBitmapText(*w.bitmapFont, w.width, w.height, Float(L, 1), Float(L, 2), rgba,
+                   static_cast<float>(luaL_optnumber(L, 8, 1.0)), luaL_checkstring(L, 7));
+    return 0;
+  }
   if (w.font == nullptr) {
     w.font = new qel3d::Font;
     if (!w.font->create(w.renderer, &w.render, "Arial", 16)) {
@@ -794,7 +824,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"rotation", MatrixRotation},       {"translation", MatrixTranslation},
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
                                      {nullptr, nullptr}};
-  static const luaL_Reg kText[] = {{"draw", TextDraw}, {nullptr, nullptr}};
+  static const luaL_Reg kText[] = {{"draw", TextDraw}, {"load_font", TextLoadFont}, {nullptr, nullptr}};
   static const luaL_Reg kTarget[] = {{"create", TargetCreate}, {"bind", TargetBind}, {nullptr, nullptr}};
   static const luaL_Reg kData[] = {{"get_text", DataGetText}, {nullptr, nullptr}};
   static const luaL_Reg kGpu[] = {{"get_total_memory_mb", GpuGetTotalMemoryMb}, {nullptr, nullptr}};

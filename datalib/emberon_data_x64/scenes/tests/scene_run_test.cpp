@@ -270,4 +270,16 @@ TEST_F(SceneRunTest, HdrShadowMappingWithDepthOfField) {
   ExpectBenchmarkDone(Run(run, 4.5, 60), run.name);
 }
 
+TEST_F(SceneRunTest, ScoreBoxOnShowsTheScoreScreenInsteadOfStopping) {
+  qel_app_set_benchmark_display_score_state(1);
+  const SceneRun run = {"scene_score_screen", "XML_DOVAD_ER_EZUVA_V1", "x16", 0, 4, 4};
+  const Outcome o = Run(run, 7.0, 8.0);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_GE(o.seconds, 8.0);
+  EXPECT_GT(o.score[0], 0);
+  // The score screen's lines in the bitmap font beside the program.
+  EXPECT_GE(o.distinctColours, 4);
+  EXPECT_EQ(Trace().find("font"), std::string::npos) << Trace();
+}
+
 }  // namespace
