@@ -200,6 +200,10 @@ const NamedFile kResourceFiles[] = {
     {"api_badge_gl.jpg", "art/badge_api_gl/256/128"},
     {"api_badge_d3d.jpg", "art/badge_api_d3d/128/128"},
     {"gpu_badge.jpg", "art/badge_gpu/128/128"},
+    // Zelbench: the flag poles, the fluid's particle sprite, the film noise.
+    {"flag_support.jpg", "surface/brushed/256/256"},
+    {"particle.jpg", "art/particle/64/64"},
+    {"film_noise.jpg", "surface/noise/512/512"},
     // The LED controller's header bitmap and icon.
     {"led_header.bmp", "art/logo_product/210/45/bmp"},
     {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},

@@ -9,6 +9,10 @@
 #include "render_window.h"
 #include "run_options.h"
 #include "zelbench_results.h"
+#include "gpu_shader.h"
+#include "message_boxes.h"
+#include "zelbench_glsl.h"
+#include "zelbench_programs.h"
 
 #include <windows.h>
 
@@ -17,6 +21,8 @@
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +89,22 @@ int HudPixels(const std::vector<uint8_t> &image, int w, int h) {
   return bright;
 }
 
+// The program folder (flags under Graphics/) is this test program's.
+void SetProgramDirToTestFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (char *slash = std::strrchr(path, '\\')) slash[1] = '\0';
+  std::snprintf(g_app.programDir, sizeof g_app.programDir, "%s", path);
+}
+
+// Share of the picture that is not (near) black.
+double LitShare(const std::vector<uint8_t> &image) {
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < image.size(); i += 4)
+    if (image[i] + image[i + 1] + image[i + 2] > 45) ++lit;
+  return static_cast<double>(lit) / static_cast<double>(image.size() / 4);
+}
+
 class ZelbenchDemo : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -101,6 +123,7 @@ protected:
     g_zelbenchPreset = kZelbenchPresetStress;
     g_app.gpuInfo = nullptr;
     g_app.gpuCount = 0;
+    SetProgramDirToTestFolder();
     g_runOptions = g_options;  // as StartBurnIn takes them
     window = MakeWindow(kWidth, kHeight);
     ASSERT_NE(nullptr, window);
@@ -177,6 +200,7 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
     const std::string file = "zelbench_subtest" + std::to_string(shot.index) + ".png";
     stbi_write_png(file.c_str(), kWidth, kHeight, 4, shot.pixels.data(), kWidth * 4);
     EXPECT_GT(HudPixels(shot.pixels, kWidth, kHeight), 100) << "no HUD text in " << file;
+    EXPECT_GT(LitShare(shot.pixels), 0.4) << "the scene is not drawn in " << file;
   }
 
   demo->terminate();
@@ -373,6 +397,84 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
   EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
       << "the threads end before the SDK goes";
+}
+
+// ------------------------------------------------------------ programs
+
+class ZelbenchPrograms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RouteUnattendedReportsToLog();
+    window = MakeWindow(64, 64);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(renderWindow.create(0, &window, 64, 64, kApiOpenGL4, "Off", false, false, false));
+  }
+  void TearDown() override {
+    renderWindow.destroy();
+    if (window) DestroyWindow(window);
+    Pump();
+  }
+  HWND window = nullptr;
+  NYX5_RenderWindow renderWindow;
+};
+
+TEST_F(ZelbenchPrograms, EveryProgramLinksInAnOpenGL4Context) {
+  int count = 0;
+  const ZelbenchGlslText *texts = ZelbenchGlslTexts(&count);
+  ASSERT_EQ(14, count);
+  const size_t before = LogSize();
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(texts[i].name);
+    cGpuShader *program = CreateZelbenchProgram(texts[i].name);
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->isLinked());
+    EXPECT_EQ((texts[i].control != nullptr), program->stageShaders[cGpuShader::kStageTessControl] != 0);
+    program->release();
+    delete program;
+  }
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_EQ(std::string::npos, LogSince(before).find("creation failed")) << LogSince(before);
+  EXPECT_EQ(nullptr, CreateZelbenchProgram("NoSuchProgram"));
+}
+
+// The first failing stage or the link names the program in its box; no
+// program comes back.
+TEST_F(ZelbenchPrograms, ABrokenSourceShowsItsBox) {
+  const ZelbenchGlslText *tess = FindZelbenchGlslText("ZPass_Tessellation_Shader");
+  ASSERT_NE(nullptr, tess);
+  const char *broken = "#version 400\nvoid main() { this is not GLSL }\n";
+  const char *noMain = "#version 400\nout vec4 c;\nvoid notMain() { c = vec4(1.0); }\n";
+  const struct {
+    const char *vertex, *pixel, *control, *evaluation;
+    const char *box;
+  } cases[] = {
+      {broken, tess->pixel, tess->control, tess->evaluation,
+       "[Broken] - vertex shader creation failed: "},
+      {tess->vertex, broken, tess->control, tess->evaluation,
+       "[Broken] - pixel shader creation failed: "},
+      {tess->vertex, tess->pixel, broken, tess->evaluation,
+       "[Broken] - control shader creation failed: "},
+      {tess->vertex, tess->pixel, tess->control, broken,
+       "[Broken] - evaluation shader creation failed: "},
+      {tess->vertex, noMain, tess->control, tess->evaluation,
+       "[Broken] - shader program creation failed: "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.box);
+    const size_t before = LogSize();
+    EXPECT_EQ(nullptr, CreateGlslProgram("Broken", c.vertex, c.pixel, c.control, c.evaluation));
+    const std::string log = LogSince(before);
+    const size_t at = log.find(c.box);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_GT(log.size(), at + std::strlen(c.box) + 4) << "the compiler's log follows";
+  }
+  // Without tessellation stages the same texts make a plain program.
+  const ZelbenchGlslText *plain = FindZelbenchGlslText("ZPass_Shader");
+  cGpuShader *program = CreateGlslProgram("Plain", plain->vertex, plain->pixel, nullptr, nullptr);
+  ASSERT_NE(nullptr, program);
+  EXPECT_EQ(0u, program->stageShaders[cGpuShader::kStageTessControl]);
+  program->release();
+  delete program;
 }
 
 }  // namespace
