@@ -3,6 +3,7 @@
 // sequencer through every sub-test, GL errors checked after every frame,
 // a read-back of each sub-test for a person to look at, and terminate.
 #include "app_state.h"
+#include "live_objects.h"
 #include "nx_standin.h"
 #include "demo_render_thread.h"
 #include "nyx5_demo_gl4.h"
@@ -397,6 +398,179 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
   EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
       << "the threads end before the SDK goes";
+}
+
+// The last frame's back buffer.
+std::vector<uint8_t> g_lastFrame;
+void CaptureEveryFrame(cNyx5Demo &demo, uint32_t) {
+  g_lastFrame.assign(static_cast<size_t>(demo.clientWidth) * demo.clientHeight * 4, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, demo.clientWidth, demo.clientHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+               g_lastFrame.data());
+}
+
+// The PhysX sub-test of the test driver on the CPU path: its log lines,
+// then the same frame (no time passes) with and without the flags and
+// particles.
+TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
+  g_runOptions.physx_own_threads = 0;
+  g_runOptions.enable_gpu_physx = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  while (demo->currentSubTest.load() < kZelbenchPhysX) Frame(5.0f);
+  for (int i = 0; i < 40; ++i) Frame(0.05f);
+  SetDemoFrameObserverForTesting(CaptureEveryFrame);
+  Frame(0.0f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  const std::vector<uint8_t> withPhysics = g_lastFrame;
+  const int particles = demo->fluidParticleCount();
+  demo->drawPhysXClothes = 0;
+  demo->drawPhysXParticles = 0;
+  Frame(0.0f);
+  const std::vector<uint8_t> without = g_lastFrame;
+  ASSERT_EQ(withPhysics.size(), without.size());
+  stbi_flip_vertically_on_write(1);
+  stbi_write_png("zelbench_physx_subtest.png", kWidth, kHeight, 4, withPhysics.data(), kWidth * 4);
+
+  int changed = 0;
+  for (size_t i = 0; i + 3 < withPhysics.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(withPhysics[i + c] - without[i + c]);
+    if (d > 30) ++changed;
+  }
+  EXPECT_GT(changed, kWidth * kHeight / 20) << "flags and particles cover part of the picture";
+  EXPECT_GT(particles, 100);
+
+  const std::string log = LogSince(before);
+  for (const char *line : {"NVIDIA PhysX engine version 2.8.4 successfully started.",
+                           "NVIDIA PhysX engine - PhysX CPU codepath selected.",
+                           "NVIDIA PhysX startup ok."})
+    EXPECT_NE(std::string::npos, log.find(line)) << line;
+  EXPECT_EQ(0, g_app.physxOnGpu);
+}
+
+// A hash of what the renderer reads of a hand-off copy.
+uint64_t Checksum(const void *data, size_t bytes) {
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t FlagChecksum(const ZelbenchFlag &flag) {
+  const size_t n = flag.clothMesh->vertexCount * sizeof(vec4);
+  return Checksum(flag.clothMesh->positions, n) ^ (Checksum(flag.clothMesh->normals, n) << 1);
+}
+
+uint64_t FluidChecksum(const ZelbenchFluid &fluid) {
+  const size_t n = static_cast<size_t>(fluid.copyCount) * sizeof(vec4);
+  return Checksum(fluid.drawPositions.data(), n) ^ (Checksum(fluid.drawColors.data(), n) << 1);
+}
+
+// With the simulation threads running, this thread plays the renderer:
+// while it holds a copy (the byte is 1), the copy does not change; the
+// cloth thread copies again only once both flags' copies were taken.
+TEST_F(ZelbenchDemo, HandOffCopiesNeverChangeWhileTheRendererHoldsThem) {
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  ASSERT_NE(nullptr, demo->flag1);
+  ASSERT_NE(nullptr, demo->flag2);
+  ASSERT_NE(nullptr, demo->fluid);
+  ZelbenchFlag &flag1 = *demo->flag1, &flag2 = *demo->flag2;
+  ZelbenchFluid &fluid = *demo->fluid;
+  demo->startClothThread();
+  demo->startFluidThread();
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+
+  int clothCopies = 0, fluidCopies = 0;
+  for (const DWORD end = GetTickCount() + 2000; GetTickCount() < end;) {
+    if (flag1.copied.load(std::memory_order_acquire) == 1 &&
+        flag2.copied.load(std::memory_order_acquire) == 1) {
+      const uint64_t a = FlagChecksum(flag1), b = FlagChecksum(flag2);
+      Sleep(15);
+      EXPECT_EQ(a, FlagChecksum(flag1)) << "flag 1 written while held";
+      EXPECT_EQ(b, FlagChecksum(flag2)) << "flag 2 written while held";
+      flag1.copied.store(0, std::memory_order_release);
+      flag2.copied.store(0, std::memory_order_release);
+      ++clothCopies;
+    }
+    if (fluid.ready.load(std::memory_order_acquire) == 1) {
+      const int count = fluid.copyCount;
+      const uint64_t c = FluidChecksum(fluid);
+      Sleep(15);
+      EXPECT_EQ(count, fluid.copyCount);
+      EXPECT_EQ(c, FluidChecksum(fluid)) << "particles written while held";
+      EXPECT_LE(count, fluid.maxParticles);
+      fluid.ready.store(0, std::memory_order_release);
+      ++fluidCopies;
+    }
+    Sleep(1);
+  }
+  EXPECT_GE(clothCopies, 5);
+  EXPECT_GE(fluidCopies, 5);
+
+  // Flag 1 taken, flag 2 held: no new copy of either.
+  for (const DWORD end = GetTickCount() + 2000;
+       GetTickCount() < end && !(flag1.copied.load() == 1 && flag2.copied.load() == 1);)
+    Sleep(1);
+  ASSERT_EQ(1, flag2.copied.load());
+  const uint64_t held1 = FlagChecksum(flag1);
+  flag1.copied.store(0, std::memory_order_release);
+  Sleep(200);
+  EXPECT_EQ(0, flag1.copied.load()) << "both flags gate the cloth copy";
+  EXPECT_EQ(held1, FlagChecksum(flag1));
+  EXPECT_GT(demo->subTests[0].clothSimulations, 0) << "steps go on meanwhile";
+}
+
+// Steps of 3 s: terminate comes while each thread is inside one (the fluid
+// thread has just begun its first), waits past the first 1000 ms until the
+// threads have ended, and only then releases the scenes; every physics
+// object is gone afterwards.
+class ZelbenchSlowPhysics : public ZelbenchDemo {
+protected:
+  void TearDown() override {
+    ZelbenchDemo::TearDown();
+    physics::ResetNxStandIn();
+  }
+};
+
+TEST_F(ZelbenchSlowPhysics, TerminateDuringASlowStepWaitsForTheThreads) {
+  physics::NxStandInSettings settings;
+  settings.stepDelayMs = 3000;
+  physics::SetNxStandIn(settings);
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  const int liveBefore = physics::LiveObjectCount();
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  Frame(0.1f);  // starts both threads (each after one step on this thread)
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+  Sleep(200);
+  demo->terminate();
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_EQ(liveBefore, physics::LiveObjectCount()) << "everything released, after the threads";
+  const std::string log = LogSince(before);
+  EXPECT_NE(std::string::npos,
+            log.find("PhysX fluids simulation thread did not end within 1000 ms - waiting for it."))
+      << log;
+  const size_t shutdown = log.find("NVIDIA PhysX shutdown ok.");
+  ASSERT_NE(std::string::npos, shutdown);
+  for (const char *exit : {"PhysX simulation thread - Exit ok.", "PhysX fluids simulation thread - Exit ok."}) {
+    EXPECT_EQ(1, Count(log, exit)) << exit;
+    EXPECT_LT(log.find(exit), shutdown) << exit << " before the release";
+  }
 }
 
 // ------------------------------------------------------------ programs
