@@ -152,7 +152,7 @@ protected:
   cNyx5Demo_OpenGL_4 *demo = nullptr;
 };
 
-TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
+TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInline) {
   g_runParams.runMode = kRunModeBenchmark;
   g_runResults.warmupDone = 1;  // the sequencer runs from the first frame
   g_shots.clear();
@@ -191,6 +191,24 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
     EXPECT_EQ(expected[i], demo->subTests[i].frames) << i;
     EXPECT_FLOAT_EQ(20.0f * i, demo->subTests[i].startTime) << i;
   }
+  // Inline (the fixture's choice), each frame that shows a part steps it
+  // once: the PhysX and the combined sub-tests count one step per frame plus
+  // the step of the frame that switched to them (which counts for no frame
+  // record); the others none.
+  const ZelbenchSubTest *t = demo->subTests;
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(0, t[i].clothSimulations) << i;
+    EXPECT_EQ(0, t[i].fluidSimulations) << i;
+  }
+  for (int i : {2, 4}) {
+    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
+    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
+  }
+  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
+  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
   EXPECT_EQ(1, g_runOptions.render_post_fx) << "the combined test leaves post-processing on";
   EXPECT_EQ(1, demo->drawCubeField);
 
@@ -335,33 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.enableGpu);
     });
 
-// Inline, each frame that shows a part steps it once: the PhysX and the
-// combined sub-tests count one step per frame plus the step of the frame
-// that switched to them (which counts for no frame record); the others none.
-TEST_F(ZelbenchDemo, InlineStepsFollowTheFramesOfTheSubTestsThatShowPhysics) {
-  g_runOptions.physx_own_threads = 0;
-  g_runParams.runMode = kRunModeBenchmark;
-  g_runResults.warmupDone = 1;
-  demo = new cNyx5Demo_OpenGL_4();
-  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
-  for (int i = 0; i < 100 && !demo->finished.load(); ++i) Frame(5.0f);
-  ASSERT_TRUE(demo->finished.load());
-  const ZelbenchSubTest *t = demo->subTests;
-  for (int i : {0, 1, 3}) {
-    EXPECT_EQ(0, t[i].clothSimulations) << i;
-    EXPECT_EQ(0, t[i].fluidSimulations) << i;
-  }
-  for (int i : {2, 4}) {
-    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
-    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
-  }
-  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
-  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
-  EXPECT_EQ(nullptr, demo->clothThread);
-  EXPECT_EQ(nullptr, demo->fluidThread);
-  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
-}
-
 // With the program's own threads, both start at the first frame of the
 // PhysX sub-test, once, and count their steps into it; terminate ends them
 // before anything is released.
@@ -422,7 +413,7 @@ TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
   demo = new cNyx5Demo_OpenGL_4();
   ASSERT_TRUE(demo->init(window, kWidth, kHeight));
   while (demo->currentSubTest.load() < kZelbenchPhysX) Frame(5.0f);
-  for (int i = 0; i < 40; ++i) Frame(0.05f);
+  for (int i = 0; i < 20; ++i) Frame(0.05f);
   SetDemoFrameObserverForTesting(CaptureEveryFrame);
   Frame(0.0f);
   EXPECT_EQ(GL_NO_ERROR, glGetError());
