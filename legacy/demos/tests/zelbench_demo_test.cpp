@@ -7,6 +7,7 @@
 #include "nx_standin.h"
 #include "demo_render_thread.h"
 #include "nyx5_demo_gl4.h"
+#include "render_target.h"
 #include "render_window.h"
 #include "run_options.h"
 #include "zelbench_results.h"
@@ -442,6 +443,40 @@ TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
                            "NVIDIA PhysX startup ok."})
     EXPECT_NE(std::string::npos, log.find(line)) << line;
   EXPECT_EQ(0, g_app.physxOnGpu);
+}
+
+// A stress run takes the shadow map's size from dmsize; display_dm shows it
+// in its box at (20, 20) over the scene.
+TEST_F(ZelbenchDemo, StressRunShadowMapOfDmsizeShownInItsBox) {
+  g_runParams.runMode = kRunModeStability;
+  g_runOptions.dmsize = 256;
+  g_runOptions.display_dm = 1;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  ASSERT_NE(nullptr, demo->shadowMapTarget);
+  EXPECT_EQ(256, demo->shadowMapTarget->getWidth());
+  EXPECT_EQ(256, demo->shadowMapTarget->getHeight());
+  // A still scene: no cloth or fluid moves between the two frames.
+  demo->drawPhysXClothes = 0;
+  demo->drawPhysXParticles = 0;
+  SetDemoFrameObserverForTesting(CaptureEveryFrame);
+  Frame(0.5f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  const std::vector<uint8_t> shown = g_lastFrame;
+  g_runOptions.display_dm = 0;
+  Frame(0.0f);
+  int changed = 0, outside = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = 4 * (static_cast<size_t>(y) * kWidth + x);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(shown[i + c] - g_lastFrame[i + c]);
+      if (d <= 30) continue;
+      if (x >= 20 && y >= 20) ++changed;  // rows from the bottom, as GL reads them
+      else ++outside;
+    }
+  EXPECT_GT(changed, 1000) << "the depth map covers its box";
+  EXPECT_EQ(0, outside) << "and nothing else";
 }
 
 // A hash of what the renderer reads of a hand-off copy.
