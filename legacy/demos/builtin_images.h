@@ -1,6 +1,6 @@
-// The six images VexaEmberon carries in its resources (RCDATA, JPEG files):
-// the fur scene's default background and fur colour, the product logo and
-// three badges. Resource ids are shared with the resource script.
+// The images VexaEmberon carries in its resources (RCDATA, JPEG files):
+// the fur scene's default background and fur colour, the product logo,
+// three badges, and Zelbench's flag-pole, particle and film-noise images. Resource ids are shared with the resource script.
 #pragma once
 
 #define IDR_IMAGE_BACKGROUND 3001      // 1024 x 1024
@@ -9,6 +9,9 @@
 #define IDR_IMAGE_OPENGL_LOGO 3004     // 256 x 128
 #define IDR_IMAGE_GPU_LOGO 3005        // 128 x 128
 #define IDR_IMAGE_DIRECT3D_LOGO 3006   // 128 x 128
+#define IDR_IMAGE_FLAG_SUPPORT 3007    // 256 x 256
+#define IDR_IMAGE_PARTICLE 3008        // 64 x 64
+#define IDR_IMAGE_FILM_NOISE 3009      // 512 x 512
 
 #ifndef RC_INVOKED
 class cTexture;

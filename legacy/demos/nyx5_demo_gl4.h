@@ -23,7 +23,22 @@
 #include "nyx5_demo.h"
 #include "zelbench_physx.h"
 
+class cGpuShader;
 class cLight;
+class cTexture;
+
+// A diffuse, a bump and a normal texture (owned; made empty by the
+// constructor, freed by release and the destructor).
+struct DbnTextureSet {
+  DbnTextureSet();
+  ~DbnTextureSet();
+  DbnTextureSet(const DbnTextureSet &) = delete;
+  DbnTextureSet &operator=(const DbnTextureSet &) = delete;
+  void release();
+  cTexture *diffuse;
+  cTexture *bump;
+  cTexture *normal;
+};
 
 class cNyx5Demo_OpenGL_4 : public cNyx5Demo {
 public:
@@ -118,10 +133,21 @@ public:
   // Live particles of the fluid, 0 without one.
   int fluidParticleCount() const;
 
+  // The flag-pole, flag 1 and flag 2 textures; the particle texture.
+  bool loadFlagTextures();
+  bool loadParticleTexture();
+
   // ------------------------------------------------------------ rendering
   void drawScenePasses();
   void drawPostProcessing();
   void drawDepthMap();
+  // The passes of drawScenePasses, in their order.
+  void drawDepthPrePass();
+  void drawShadowPass(cLight *light);
+  void drawLitPass(cLight *light);
+  void drawAsteroidField();
+  void drawParticles();
+  void drawFurShells();
 
   // ------------------------------------------------- panel and overlays
   void buildTweakBar(int width, int height);
@@ -175,6 +201,34 @@ public:
 
   cMeshDrawSettings drawSettings;
 
+  // GLSL programs (zelbench_glsl/), owned.
+  cGpuShader *furProgram;
+  cGpuShader *zPassProgram;
+  cGpuShader *zPassTessProgram;
+  cGpuShader *shadowProgram;
+  cGpuShader *shadowTessProgram;
+  cGpuShader *asteroidProgram;
+  cGpuShader *asteroidZPassProgram;
+  cGpuShader *particleProgram;
+  cGpuShader *particleShadowProgram;
+  cGpuShader *blurVerticalProgram;
+  cGpuShader *blurHorizontalProgram;
+  cGpuShader *dofProgram;
+  cGpuShader *hudProgram;
+  cGpuShader *simpleColorProgram;
+
+  // Textures, owned.
+  cTexture *groundDiffuse;
+  cTexture *groundDiffuse2;
+  cTexture *groundBump;
+  cTexture *groundNormal;
+  DbnTextureSet *dbnSets[4];
+  cTexture *flagSupportTexture;
+  cTexture *flag1Texture;
+  cTexture *flag2Texture;
+  cTexture *particleTexture;
+  cTexture *noiseTexture;
+
   NxPhysicsSDK *physxSdk;
   NxScene *clothScene;
   NxActor *clothGround;
@@ -191,6 +245,19 @@ public:
   std::atomic<unsigned char> fluidThreadRun;
 
 private:
+  // Mesh draws with the program in use (the caller binds it).
+  void drawMeshZPass(cGpuShader *program, cMesh *mesh, bool reupload);
+  void drawMeshZPassTess(cGpuShader *program, cMesh *mesh);
+  void drawMeshShadowTess(cGpuShader *program, cMesh *mesh);
+  void drawMeshShadow(cGpuShader *program, cMesh *mesh, bool reupload);
+  void drawAsteroids(cGpuShader *program);
+  void drawSpheres(cGpuShader *program, bool lit);
+  void drawFlags(cGpuShader *program, bool lit, bool takeCopy = false);
+  void drawParticlePoints(cGpuShader *program, bool shadowPass);
+  void setCameraMatrices(cGpuShader *program);
+  void blurStep(cGpuShader *program, cRenderTarget *target, GLuint source);
+  bool flatGround() const;
+
   bool failInit(const char *message);
   void applyCamera(int kind, float t);
   void drawTextHud();

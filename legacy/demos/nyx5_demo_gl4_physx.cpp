@@ -202,6 +202,7 @@ NxActor *CreateGround(NxScene *scene) {
 }  // namespace
 
 bool cNyx5Demo_OpenGL_4::createPhysXObjects() {
+  if (!loadFlagTextures()) return false;
   if (!startPhysX(2, 8, 4)) return false;
   clothScene = createPhysXScene();
   if (clothScene) {
@@ -215,7 +216,7 @@ bool cNyx5Demo_OpenGL_4::createPhysXObjects() {
   fluidGround = CreateGround(fluidScene);
   fluid = createFluid(fluidScene, ZelbenchFluid::kMaxParticles, g_runParams.fluidParticleLifetime,
                       g_runParams.fluidEmitterRate);
-  return fluid != nullptr;
+  return fluid != nullptr && loadParticleTexture();
 }
 
 ZelbenchFlag *cNyx5Demo_OpenGL_4::addFlag(NxScene *scene, float x, float y, float z, float width,

@@ -1,16 +1,24 @@
-// The Zelbench scene's objects, physics, passes and panel as the frame and
-// init call them. What this build draws is the cleared scene with the text
-// HUD; the meshes and lights below are made so that the sequencer's choices
-// (light colour, ground surface) and the camera have their targets.
+// The Zelbench scene's resources (meshes, lights, programs, textures,
+// render targets, fonts) in the order init makes them, and the panel and
+// overlay entry points.
 #include "nyx5_demo_gl4.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "app_state.h"
+#include "builtin_images.h"
+#include "demo_data.h"
 #include "font.h"
+#include "gpu_shader.h"
 #include "light.h"
+#include "message_boxes.h"
 #include "nyx5_demo_gl.h"
 #include "render_target.h"
 #include "run_options.h"
+#include "texture.h"
+#include "zelbench_passes.h"
+#include "zelbench_programs.h"
 
 namespace {
 
@@ -39,7 +47,44 @@ void NameMesh(cMesh *mesh, const char *name) {
   std::snprintf(mesh->name, sizeof mesh->name, "%s", name);
 }
 
+// Decodes a data-library image into texture and makes its GL texture
+// (linear, anisotropy 4).
+bool LoadDataTextureInto(cTexture *texture, const char *key, bool mipmaps) {
+  const unsigned char *data = nullptr;
+  int size = 0;
+  return GetDemoBlob(key, &data, &size) && texture->loadFromMemory(data, size) &&
+         texture->createOpenGL(mipmaps, true, FurTextureAnisotropy(4.0f));
+}
+
+cTexture *LoadDataTexture(const char *key, bool mipmaps) {
+  cTexture *texture = new cTexture();
+  if (LoadDataTextureInto(texture, key, mipmaps)) return texture;
+  delete texture;
+  return nullptr;
+}
+
+// A built-in image with its GL texture (no mipmaps, linear, anisotropy 4).
+cTexture *LoadBuiltInTexture(int resourceId) {
+  cTexture *texture = new cTexture();
+  if (LoadBuiltInImage(resourceId, texture) &&
+      texture->createOpenGL(false, true, FurTextureAnisotropy(4.0f)))
+    return texture;
+  delete texture;
+  return nullptr;
+}
+
 }  // namespace
+
+DbnTextureSet::DbnTextureSet()
+    : diffuse(new cTexture()), bump(new cTexture()), normal(new cTexture()) {}
+
+DbnTextureSet::~DbnTextureSet() { release(); }
+
+void DbnTextureSet::release() {
+  DeleteTexture(diffuse);
+  DeleteTexture(bump);
+  DeleteTexture(normal);
+}
 
 // ------------------------------------------------------------ resources
 
@@ -101,17 +146,174 @@ bool cNyx5Demo_OpenGL_4::createSceneObjects() {
   return true;
 }
 
-bool cNyx5Demo_OpenGL_4::createScenePrograms() { return true; }
+bool cNyx5Demo_OpenGL_4::createScenePrograms() {
+  const struct {
+    cGpuShader **program;
+    const char *name;
+  } programs[] = {
+      {&furProgram, "Fur_Shader"},
+      {&zPassTessProgram, "ZPass_Tessellation_Shader"},
+      {&shadowTessProgram, "ShadowMapping_Tessellation_Shader"},
+      {&shadowProgram, "ShadowMapping_Shader"},
+      {&hudProgram, "HudShader"},
+      {&simpleColorProgram, "SimpleColorShader"},
+      {&zPassProgram, "ZPass_Shader"},
+  };
+  for (const auto &p : programs)
+    if (!(*p.program = CreateZelbenchProgram(p.name))) return false;
+  return true;
+}
 
-bool cNyx5Demo_OpenGL_4::createShadowMap() { return true; }
+bool cNyx5Demo_OpenGL_4::createShadowMap() {
+  const int n = ZelbenchShadowMapSize(g_runParams.runMode == kRunModeBenchmark, g_runOptions.dmsize);
+  shadowMapTarget = new cRenderTarget();
+  return shadowMapTarget->createDepthTargetOpenGL(n, n);
+}
 
-bool cNyx5Demo_OpenGL_4::loadSceneTextures() { return true; }
+bool cNyx5Demo_OpenGL_4::loadSceneTextures() {
+  const struct {
+    cTexture **texture;
+    const char *key;
+    bool mipmaps;
+    const char *message;
+  } ground[] = {
+      {&groundDiffuse, "grassy-fissures-diffuse", true, "Ground diffuse texture loading failed"},
+      {&groundDiffuse2, "asphalt", true, "Ground diffuse texture 2 loading failed"},
+      {&groundBump, "grassy-fissures-bump", false, "Ground bump texture loading failed"},
+      {&groundNormal, "grassy-fissures-normal", true, "Ground normal texture loading failed"},
+  };
+  for (const auto &g : ground) {
+    *g.texture = LoadDataTexture(g.key, g.mipmaps);
+    if (!*g.texture) {
+      ShowErrorBox("%s", g.message);
+      return false;
+    }
+  }
 
-bool cNyx5Demo_OpenGL_4::createAsteroidField() { return true; }
+  // Sets 1 to 3 name their number in their messages; the fourth is the
+  // "Sphere" set.
+  const struct {
+    const char *prefix;
+    int number;
+  } sets[4] = {{"2336", 2336}, {"9258", 9258}, {"3131", 3131}, {"microbial", 0}};
+  for (int i = 0; i < 4; ++i) {
+    DbnTextureSet *set = new DbnTextureSet();
+    dbnSets[i] = set;
+    cTexture *const textures[3] = {set->diffuse, set->bump, set->normal};
+    const char *const parts[3] = {"diffuse", "bump", "normal"};
+    for (int k = 0; k < 3; ++k) {
+      char key[64];
+      std::snprintf(key, sizeof key, "%s-%s", sets[i].prefix, parts[k]);
+      if (LoadDataTextureInto(textures[k], key, false)) continue;
+      if (sets[i].number)
+        ShowErrorBox("DBN %s texture %d loading failed", parts[k], sets[i].number);
+      else
+        ShowErrorBox("Sphere %s texture loading failed", parts[k]);
+      if (k == 0) set->release();
+      return false;
+    }
+  }
 
-bool cNyx5Demo_OpenGL_4::createParticlePrograms() { return true; }
+  if (!furColorTexture || !furColorTexture->createOpenGL(false, true, FurTextureAnisotropy(4.0f))) {
+    ShowErrorBox("Fur texture loading failed (see the log file for more details).");
+    return false;
+  }
+  // The shells' layer textures (the render thread uploads them for the
+  // other OpenGL demos; this one draws shells from its first frame).
+  uploadFurLayers();
+  return true;
+}
 
-bool cNyx5Demo_OpenGL_4::createPostProcessing() { return true; }
+bool cNyx5Demo_OpenGL_4::loadFlagTextures() {
+  flagSupportTexture = LoadBuiltInTexture(IDR_IMAGE_FLAG_SUPPORT);
+  if (!flagSupportTexture) {
+    ShowErrorBox("Flag support texture loading failed");
+    return false;
+  }
+  const struct {
+    cTexture **texture;
+    const char *file;
+    const char *message;
+  } flags[] = {
+      {&flag1Texture, "Graphics/flag01.jpg", "Vexa tex01 texture loading failed"},
+      {&flag2Texture, "Graphics/flag02.jpg", "Vexa tex02 texture loading failed"},
+  };
+  for (const auto &f : flags) {
+    char path[1200];
+    std::snprintf(path, sizeof path, "%s%s", g_app.programDir, f.file);
+    cTexture *texture = new cTexture();
+    if (!texture->loadFromFile(path) ||
+        !texture->createOpenGL(false, true, FurTextureAnisotropy(4.0f))) {
+      delete texture;
+      ShowErrorBox("%s", f.message);
+      return false;
+    }
+    *f.texture = texture;
+  }
+  return true;
+}
+
+bool cNyx5Demo_OpenGL_4::loadParticleTexture() {
+  particleTexture = LoadBuiltInTexture(IDR_IMAGE_PARTICLE);
+  if (!particleTexture) {
+    ShowErrorBox("Particle texture loading failed");
+    return false;
+  }
+  return true;
+}
+
+bool cNyx5Demo_OpenGL_4::createAsteroidField() {
+  if (!(asteroidProgram = CreateZelbenchProgram("Asteroids_GI_Shader")) ||
+      !(asteroidZPassProgram = CreateZelbenchProgram("Asteroids_GI_ZPass_Shader")))
+    return false;
+  asteroidMesh = new cMesh();
+  NameMesh(asteroidMesh, "AsteroidMesh");
+  asteroidMesh->createBox(1.5f, 1.5f, 1.5f, 2, 2, 2);
+  asteroidMesh->computeNormals();
+  const int count = std::max(0, std::min(g_runParams.asteroidCount, kMaxAsteroids));
+  ZelbenchPlaceAsteroids(count, kMaxAsteroids, asteroidPositions.data());
+  for (int i = 0; i < count; ++i) asteroidScales[i] = vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  asteroidMesh->instanceArrays[0] = asteroidPositions.data();
+  asteroidMesh->instanceArrays[1] = asteroidOrientations.data();
+  asteroidMesh->instanceArrays[2] = asteroidScales.data();
+  asteroidMesh->instanceCount = count;
+  return true;
+}
+
+bool cNyx5Demo_OpenGL_4::createParticlePrograms() {
+  if (!(particleProgram = CreateZelbenchProgram("Particles_v1_Shader")) ||
+      !(particleShadowProgram = CreateZelbenchProgram("Particles_v3_Shader")))
+    return false;
+  const float scale = ZelbenchPointScale(clientHeight);
+  for (cGpuShader *program : {particleProgram, particleShadowProgram}) {
+    program->bind();
+    program->setUniform1f("pointScale", scale);
+    program->unbind();
+  }
+  return true;
+}
+
+bool cNyx5Demo_OpenGL_4::createPostProcessing() {
+  if (!(blurVerticalProgram = CreateZelbenchProgram("PostFX_Blur_Shader")) ||
+      !(blurHorizontalProgram = CreateZelbenchProgram("PostFX_Blur_Shader2")) ||
+      !(dofProgram = CreateZelbenchProgram("PostFX_DoF_Shader")))
+    return false;
+  int blurWidth = 0, blurHeight = 0;
+  ZelbenchBlurTargetSize(clientWidth, clientHeight, &blurWidth, &blurHeight);
+  sceneTarget = new cRenderTarget();
+  blurTargetA = new cRenderTarget();
+  blurTargetB = new cRenderTarget();
+  if (!sceneTarget->createColorDepthTargetOpenGL(clientWidth, clientHeight) ||
+      !blurTargetA->createColorDepthTargetOpenGL(blurWidth, blurHeight) ||
+      !blurTargetB->createColorDepthTargetOpenGL(blurWidth, blurHeight))
+    return false;
+  noiseTexture = LoadBuiltInTexture(IDR_IMAGE_FILM_NOISE);
+  if (!noiseTexture) {
+    ShowErrorBox("Noise texture loading failed");
+    return false;
+  }
+  return true;
+}
 
 void cNyx5Demo_OpenGL_4::createFonts() { CreateFurFonts(*this); }
 
@@ -124,15 +326,18 @@ void cNyx5Demo_OpenGL_4::releaseSceneResources() {
   DeleteOwned(sceneLight2);
   for (cRenderTarget **target : {&shadowMapTarget, &sceneTarget, &blurTargetA, &blurTargetB})
     DeleteOwned(*target);
+  for (cGpuShader **program :
+       {&furProgram, &zPassProgram, &zPassTessProgram, &shadowProgram, &shadowTessProgram,
+        &asteroidProgram, &asteroidZPassProgram, &particleProgram, &particleShadowProgram,
+        &blurVerticalProgram, &blurHorizontalProgram, &dofProgram, &hudProgram,
+        &simpleColorProgram})
+    DeleteOwned(*program);
+  for (cTexture **texture : {&groundDiffuse, &groundDiffuse2, &groundBump, &groundNormal,
+                             &flagSupportTexture, &flag1Texture, &flag2Texture, &particleTexture,
+                             &noiseTexture})
+    DeleteOwned(*texture);
+  for (DbnTextureSet *&set : dbnSets) DeleteOwned(set);
 }
-
-// ------------------------------------------------------------ rendering
-
-void cNyx5Demo_OpenGL_4::drawScenePasses() {}
-
-void cNyx5Demo_OpenGL_4::drawPostProcessing() {}
-
-void cNyx5Demo_OpenGL_4::drawDepthMap() {}
 
 // --------------------------------------------------- panel and overlays
 

@@ -4,6 +4,7 @@
 #include "reference_effects.h"
 #include "test_shaders_gl2.h"
 #include "text_renderer.h"
+#include "zelbench_glsl.h"
 
 namespace shaders {
 
@@ -144,6 +145,91 @@ const ShaderProbe kTestGroundProbes[] = {
 
 GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullptr, nullptr, nullptr, p.pixel}; }
 
+// ---------------------------------------------------------------- Zelbench (GLSL, OpenGL 4)
+//
+// Scene programs see the unit quad put onto the window by their model (or
+// view) matrix. The asteroid programs' instance position is the corner and
+// their orientation and scale are zero (an identity rotation of a point):
+// the quad again, bent a little by the height wave. Lit programs whose
+// result hangs on several lights and maps only have to draw something.
+
+#define ZB_FLAT "ViewMatrix = identity; ProjectionMatrix = identity; "
+#define ZB_TESS "ModelMatrix = quad; " ZB_FLAT "bumpScale = 0; tessLevelOuter = 3; tessLevelInner = 3; "
+
+// Ambient only: 0.4 x 0.4 of white for each of two lights one unit away.
+const ShaderProbe kZelbenchFurProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ModelMatrix = quad; " ZB_FLAT "FurLength = 0; Layer = 0; UVScale = 1; t0 = texture 1 1 1 1; "
+     "t1 = texture 1 1 1 1; MatDiffuse = 1 1 1 1; LightDiffuse1 = 0 0 0 1; LightDiffuse2 = 0 0 0 1; "
+     "LightPosition1 = 0 0 1 1; LightPosition2 = 0 0 1 1",
+     {0.32f, 0.32f, 0.32f}},
+};
+const ShaderProbe kZelbenchZPassProbes[] = {
+    {nullptr, nullptr, nullptr, "ModelMatrix = quad; " ZB_FLAT, {0.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kZelbenchZPassTessProbes[] = {
+    {nullptr, nullptr, nullptr, ZB_TESS "bumpMap = texture 1 1 1 1", {0.5f, 0.5f, 0.5f}},
+};
+const ShaderProbe kZelbenchShadowTessProbes[] = {
+    {nullptr, nullptr, nullptr,
+     ZB_TESS "TextureMatrix = identity; bumpMap = texture 1 1 1 1; diffuseMap = texture 1 1 1 1; "
+     "normalMap = texture 0.5 0.5 1 1; LightPosition = 0 0 1 1; LightDiffuse = 1 1 1 1; "
+     "MatDiffuse = 1 1 1 1",
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kZelbenchShadowProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ModelMatrix = quad; " ZB_FLAT "TextureMatrix = identity; tex1 = texture 1 1 1 1; "
+     "LightPosition = 0 0 1 1; LightDiffuse = 1 1 1 1; MatDiffuse = 1 1 1 1",
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kZelbenchAsteroidProbes[] = {
+    {nullptr, nullptr, nullptr, "ViewMatrix = quad; ProjectionMatrix = identity; elapsedTime = 0",
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kZelbenchAsteroidZPassProbes[] = {
+    {nullptr, nullptr, nullptr, "ViewMatrix = quad; ProjectionMatrix = identity; elapsedTime = 0",
+     {0.5f, 0.5f, 0.5f}},
+};
+const ShaderProbe kZelbenchParticleProbes[] = {
+    {nullptr, nullptr, nullptr, "ViewMatrix = quad; ProjectionMatrix = identity; pointScale = 1; tex0 = texture 1 1 1 1",
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kZelbenchParticleColourProbes[] = {
+    {nullptr, nullptr, nullptr, "ViewMatrix = quad; ProjectionMatrix = identity; pointScale = 1",
+     {1.0f, 1.0f, 1.0f}},
+};
+// The Gaussian's weights add up to 1: a flat picture stays as it is.
+const ShaderProbe kZelbenchBlurProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; sceneTex = texture 1 0.5 0 1",
+     {1.0f, 0.5f, 0.0f}},
+};
+// No film look (uvx stays 1), gamma 1.4: 0.5 becomes 0.5^(1/1.4).
+const ShaderProbe kZelbenchDofProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "WorldViewProjectionMatrix = quad; sceneTex = texture 0.5 0.5 0.5 1; "
+     "blurSceneTex = texture 0.5 0.5 0.5 1; depthTex = texture 1 1 1 1; dofParams = 0.08 0.02 1 2000",
+     {0.61f, 0.61f, 0.61f}},
+};
+const ShaderProbe kZelbenchHudProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; colorMap = texture 1 0.5 0 1",
+     {1.0f, 0.5f, 0.0f}},
+};
+const ShaderProbe kZelbenchColourProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; color = 0.2 0.4 0.6 1",
+     {0.2f, 0.4f, 0.6f}},
+};
+
+GlslStages ZelbenchStages(const char *name) {
+  const ZelbenchGlslText *t = FindZelbenchGlslText(name);
+  if (!t) return GlslStages{};
+  return GlslStages{t->vertex, t->control, t->evaluation, nullptr, t->pixel};
+}
+
+#define ZELBENCH_ROW(NAME, PROBES)                                                              \
+  {"Zelbench " NAME " (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0, PROBES,        \
+   Count(PROBES), [] { return ZelbenchStages(NAME); }}
+
 // ---------------------------------------------------------------- the table
 
 // ---------------------------------------------------------------- 64-bit host scenes
@@ -181,6 +267,20 @@ const ShaderText kTexts[] = {
     {"scene XML_HDR_SHADOW_DOF (GLSL)", ShaderTextKind::GlslScene, HdrShadowDofScene, 0, nullptr, 0, nullptr, 0, nullptr},
     {"scene XML_DOVAD_ER_EZUVA_V1 (GLSL)", ShaderTextKind::GlslScene, DovadErEzuvaScene, 0, nullptr, 0, nullptr, 0, nullptr},
     {"scene XML_TESSELLATION (GLSL)", ShaderTextKind::GlslScene, TessellationScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    ZELBENCH_ROW("Fur_Shader", kZelbenchFurProbes),
+    ZELBENCH_ROW("ZPass_Shader", kZelbenchZPassProbes),
+    ZELBENCH_ROW("ZPass_Tessellation_Shader", kZelbenchZPassTessProbes),
+    ZELBENCH_ROW("ShadowMapping_Shader", kZelbenchShadowProbes),
+    ZELBENCH_ROW("ShadowMapping_Tessellation_Shader", kZelbenchShadowTessProbes),
+    ZELBENCH_ROW("Asteroids_GI_Shader", kZelbenchAsteroidProbes),
+    ZELBENCH_ROW("Asteroids_GI_ZPass_Shader", kZelbenchAsteroidZPassProbes),
+    ZELBENCH_ROW("Particles_v1_Shader", kZelbenchParticleProbes),
+    ZELBENCH_ROW("Particles_v3_Shader", kZelbenchParticleColourProbes),
+    ZELBENCH_ROW("PostFX_Blur_Shader", kZelbenchBlurProbes),
+    ZELBENCH_ROW("PostFX_Blur_Shader2", kZelbenchBlurProbes),
+    ZELBENCH_ROW("PostFX_DoF_Shader", kZelbenchDofProbes),
+    ZELBENCH_ROW("HudShader", kZelbenchHudProbes),
+    ZELBENCH_ROW("SimpleColorShader", kZelbenchColourProbes),
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ enum class ShaderTextKind {
 // vertices when there are tessellation stages) with the fixed-function
 // inputs (gl_Vertex the corner, gl_MultiTexCoord0 the corner, gl_Normal
 // (0, 0, 1), gl_Color white) and every generic input named like them
-// ("...Position..."/"...Vertex...", "...UV..."/"...TexCoord...",
+// ("...Position..."/"...Vertex...", "...UV..."/"...TexCoord..."/"...Tex0",
 // "...Normal...", "...Color..."; others zero).
 struct GlslStages {
   const char *vertex;

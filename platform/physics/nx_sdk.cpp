@@ -1,9 +1,11 @@
 // The SDK objects of nx_physics.h over the physics core.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "cloth_mesh.h"
@@ -425,8 +427,8 @@ NxFluidEmitter *Fluid::createEmitter(const NxFluidEmitterDesc &desc) {
 
 class Scene : public NxScene, public physics::LiveObject {
  public:
-  Scene(Sdk *sdk, const NxSceneDesc &desc, std::uint64_t seed)
-      : sdk_(sdk), simType_(desc.simType), flags_(desc.flags),
+  Scene(Sdk *sdk, const NxSceneDesc &desc, std::uint64_t seed, int stepDelayMs)
+      : sdk_(sdk), simType_(desc.simType), flags_(desc.flags), stepDelayMs_(stepDelayMs),
         world_(physics::WorldDesc{ToVec(desc.gravity), seed}),
         maxTimestep_(desc.maxTimestep), maxIter_(desc.maxIter), method_(desc.timeStepMethod) {
     materials_.push_back(std::make_unique<Material>(0));
@@ -597,6 +599,7 @@ class Scene : public NxScene, public physics::LiveObject {
   bool fetchResults(NxSimulationStatus, bool, NxU32 *errorState) override {
     if (errorState) *errorState = 0;
     if (!pending_) return false;
+    if (stepDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stepDelayMs_));
     pending_ = false;
     for (auto &c : cloths_) c->WriteMeshData();
     for (auto &f : fluids_) f->WriteParticles();
@@ -617,6 +620,7 @@ class Scene : public NxScene, public physics::LiveObject {
   Sdk *sdk_;
   NxSimulationType simType_;
   NxU32 flags_;
+  int stepDelayMs_;  // test setting: a slow fetchResults
   physics::World world_;
   NxReal maxTimestep_;
   NxU32 maxIter_;
@@ -669,7 +673,7 @@ class Sdk : public NxPhysicsSDK, public physics::LiveObject {
     if (desc.simType == NX_SIMULATION_SW && standIn_.failSoftwareScenes) return nullptr;
     // Scenes of one SDK differ in seed, each run alike.
     const std::uint64_t seed = standIn_.seed + 0x632BE59BD9B4E019ull * ++scenesMade_;
-    scenes_.push_back(std::make_unique<Scene>(this, desc, seed));
+    scenes_.push_back(std::make_unique<Scene>(this, desc, seed, standIn_.stepDelayMs));
     return scenes_.back().get();
   }
   void releaseScene(NxScene &scene) override { EraseOwned(&scenes_, &scene); }

@@ -33,6 +33,9 @@ struct NxStandInSettings {
   bool failHardwareScenes = false;
   bool failSoftwareScenes = false;
   std::uint64_t seed = 1;
+  // Every fetchResults of a scene takes at least this long (tests of a
+  // slow step; set directly, no variable).
+  int stepDelayMs = 0;
 };
 
 // Parses the three variables' texts (null: not set). A value out of range

@@ -203,6 +203,10 @@ const NamedFile kResourceFiles[] = {
     // The 3D windows' large and small icons.
     {"window_icon.ico", "art/logo_vexa_badge/32/32/ico"},
     {"window_icon_small.ico", "art/logo_vexa_badge/16/16/ico"},
+    // Zelbench: the flag poles, the fluid's particle sprite, the film noise.
+    {"flag_support.jpg", "surface/brushed/256/256"},
+    {"particle.jpg", "art/particle/64/64"},
+    {"film_noise.jpg", "surface/noise/512/512"},
     // The LED controller's header bitmap and icon.
     {"led_header.bmp", "art/logo_product/210/45/bmp"},
     {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},

@@ -157,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
                            return "Test" + std::to_string(info.param.test3d);
                          });
 
+// Without Graphics/flag01.jpg beside the program, Zelbench's init fails
+// with that image's message and the run without the GUI exits non-zero.
+TEST(BurnInProgram, ZelbenchWithoutItsFlagImageFailsInit) {
+  Program program("burn_in_e2e_zelbench_no_flags", false);
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240"));
+  EXPECT_NE(0, program.wait(60000));
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find("Vexa tex01 texture loading failed")) << log;
+  EXPECT_EQ(std::string::npos, log.find("demo finished - exit ok.")) << log;
+}
+
 }  // namespace
 
 // The 3D windows' large and small icons are in the program's resources.

@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <mutex>
@@ -143,6 +144,12 @@ protected:
     g_quitRenderThread.store(0);
     g_app.gpuInfo = nullptr;
     g_app.gpuCount = 0;
+    // The program folder (Zelbench's flags under Graphics/) is this test
+    // program's.
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (char *slash = std::strrchr(path, '\\')) slash[1] = '\0';
+    std::snprintf(g_app.programDir, sizeof g_app.programDir, "%s", path);
     std::remove("gpu-temperature.xml");
   }
   void TearDown() override {

@@ -33,13 +33,22 @@ inline bool Exists(const std::string &path) { return GetFileAttributesA(path.c_s
 
 class Program {
 public:
-  explicit Program(const char *name) {
+  // The program, its data library and (unless left out) the flag images
+  // Zelbench reads from Graphics/.
+  explicit Program(const char *name, bool withGraphics = true) {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     folder = std::string(cwd) + "\\" + name + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const char *file : {"VexaEmberon.exe", "emdata.dll"})
       CopyFileA((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE);
+    CreateDirectoryA((folder + "Graphics").c_str(), nullptr);
+    for (const char *file : {"Graphics\\flag01.jpg", "Graphics\\flag02.jpg"}) {
+      if (withGraphics)
+        CopyFileA((OwnFolder() + file).c_str(), (folder + file).c_str(), FALSE);
+      else
+        DeleteFileA((folder + file).c_str());
+    }
     for (const char *file : {"emberon_log.txt", "gpu-temperature.xml", "Emberon_Scores.csv"})
       DeleteFileA((folder + file).c_str());
   }

@@ -3,12 +3,18 @@
 // sequencer through every sub-test, GL errors checked after every frame,
 // a read-back of each sub-test for a person to look at, and terminate.
 #include "app_state.h"
+#include "live_objects.h"
 #include "nx_standin.h"
 #include "demo_render_thread.h"
 #include "nyx5_demo_gl4.h"
+#include "render_target.h"
 #include "render_window.h"
 #include "run_options.h"
 #include "zelbench_results.h"
+#include "gpu_shader.h"
+#include "message_boxes.h"
+#include "zelbench_glsl.h"
+#include "zelbench_programs.h"
 
 #include <windows.h>
 
@@ -17,6 +23,8 @@
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +91,22 @@ int HudPixels(const std::vector<uint8_t> &image, int w, int h) {
   return bright;
 }
 
+// The program folder (flags under Graphics/) is this test program's.
+void SetProgramDirToTestFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (char *slash = std::strrchr(path, '\\')) slash[1] = '\0';
+  std::snprintf(g_app.programDir, sizeof g_app.programDir, "%s", path);
+}
+
+// Share of the picture that is not (near) black.
+double LitShare(const std::vector<uint8_t> &image) {
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < image.size(); i += 4)
+    if (image[i] + image[i + 1] + image[i + 2] > 45) ++lit;
+  return static_cast<double>(lit) / static_cast<double>(image.size() / 4);
+}
+
 class ZelbenchDemo : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -101,6 +125,7 @@ protected:
     g_zelbenchPreset = kZelbenchPresetStress;
     g_app.gpuInfo = nullptr;
     g_app.gpuCount = 0;
+    SetProgramDirToTestFolder();
     g_runOptions = g_options;  // as StartBurnIn takes them
     window = MakeWindow(kWidth, kHeight);
     ASSERT_NE(nullptr, window);
@@ -128,7 +153,7 @@ protected:
   cNyx5Demo_OpenGL_4 *demo = nullptr;
 };
 
-TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
+TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInline) {
   g_runParams.runMode = kRunModeBenchmark;
   g_runResults.warmupDone = 1;  // the sequencer runs from the first frame
   g_shots.clear();
@@ -167,6 +192,24 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
     EXPECT_EQ(expected[i], demo->subTests[i].frames) << i;
     EXPECT_FLOAT_EQ(20.0f * i, demo->subTests[i].startTime) << i;
   }
+  // Inline (the fixture's choice), each frame that shows a part steps it
+  // once: the PhysX and the combined sub-tests count one step per frame plus
+  // the step of the frame that switched to them (which counts for no frame
+  // record); the others none.
+  const ZelbenchSubTest *t = demo->subTests;
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(0, t[i].clothSimulations) << i;
+    EXPECT_EQ(0, t[i].fluidSimulations) << i;
+  }
+  for (int i : {2, 4}) {
+    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
+    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
+  }
+  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
+  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
   EXPECT_EQ(1, g_runOptions.render_post_fx) << "the combined test leaves post-processing on";
   EXPECT_EQ(1, demo->drawCubeField);
 
@@ -177,6 +220,7 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlError) {
     const std::string file = "zelbench_subtest" + std::to_string(shot.index) + ".png";
     stbi_write_png(file.c_str(), kWidth, kHeight, 4, shot.pixels.data(), kWidth * 4);
     EXPECT_GT(HudPixels(shot.pixels, kWidth, kHeight), 100) << "no HUD text in " << file;
+    EXPECT_GT(LitShare(shot.pixels), 0.4) << "the scene is not drawn in " << file;
   }
 
   demo->terminate();
@@ -310,33 +354,6 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.enableGpu);
     });
 
-// Inline, each frame that shows a part steps it once: the PhysX and the
-// combined sub-tests count one step per frame plus the step of the frame
-// that switched to them (which counts for no frame record); the others none.
-TEST_F(ZelbenchDemo, InlineStepsFollowTheFramesOfTheSubTestsThatShowPhysics) {
-  g_runOptions.physx_own_threads = 0;
-  g_runParams.runMode = kRunModeBenchmark;
-  g_runResults.warmupDone = 1;
-  demo = new cNyx5Demo_OpenGL_4();
-  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
-  for (int i = 0; i < 100 && !demo->finished.load(); ++i) Frame(5.0f);
-  ASSERT_TRUE(demo->finished.load());
-  const ZelbenchSubTest *t = demo->subTests;
-  for (int i : {0, 1, 3}) {
-    EXPECT_EQ(0, t[i].clothSimulations) << i;
-    EXPECT_EQ(0, t[i].fluidSimulations) << i;
-  }
-  for (int i : {2, 4}) {
-    EXPECT_EQ(t[i].frames + 1, t[i].clothSimulations) << i;
-    EXPECT_EQ(t[i].frames + 1, t[i].fluidSimulations) << i;
-  }
-  EXPECT_EQ(t[2].clothSimulations + t[4].clothSimulations, demo->totalClothSimulations);
-  EXPECT_EQ(t[2].fluidSimulations + t[4].fluidSimulations, demo->totalFluidSimulations);
-  EXPECT_EQ(nullptr, demo->clothThread);
-  EXPECT_EQ(nullptr, demo->fluidThread);
-  EXPECT_GT(demo->fluidParticleCount(), 0) << "the emitters have made particles";
-}
-
 // With the program's own threads, both start at the first frame of the
 // PhysX sub-test, once, and count their steps into it; terminate ends them
 // before anything is released.
@@ -373,6 +390,291 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
   EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
       << "the threads end before the SDK goes";
+}
+
+// The last frame's back buffer.
+std::vector<uint8_t> g_lastFrame;
+void CaptureEveryFrame(cNyx5Demo &demo, uint32_t) {
+  g_lastFrame.assign(static_cast<size_t>(demo.clientWidth) * demo.clientHeight * 4, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, demo.clientWidth, demo.clientHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+               g_lastFrame.data());
+}
+
+// The PhysX sub-test of the test driver on the CPU path: its log lines,
+// then the same frame (no time passes) with and without the flags and
+// particles.
+TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
+  g_runOptions.physx_own_threads = 0;
+  g_runOptions.enable_gpu_physx = 0;
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 1;
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  while (demo->currentSubTest.load() < kZelbenchPhysX) Frame(5.0f);
+  for (int i = 0; i < 20; ++i) Frame(0.05f);
+  SetDemoFrameObserverForTesting(CaptureEveryFrame);
+  Frame(0.0f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  const std::vector<uint8_t> withPhysics = g_lastFrame;
+  const int particles = demo->fluidParticleCount();
+  demo->drawPhysXClothes = 0;
+  demo->drawPhysXParticles = 0;
+  Frame(0.0f);
+  const std::vector<uint8_t> without = g_lastFrame;
+  ASSERT_EQ(withPhysics.size(), without.size());
+  stbi_flip_vertically_on_write(1);
+  stbi_write_png("zelbench_physx_subtest.png", kWidth, kHeight, 4, withPhysics.data(), kWidth * 4);
+
+  int changed = 0;
+  for (size_t i = 0; i + 3 < withPhysics.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(withPhysics[i + c] - without[i + c]);
+    if (d > 30) ++changed;
+  }
+  EXPECT_GT(changed, kWidth * kHeight / 20) << "flags and particles cover part of the picture";
+  EXPECT_GT(particles, 100);
+
+  const std::string log = LogSince(before);
+  for (const char *line : {"NVIDIA PhysX engine version 2.8.4 successfully started.",
+                           "NVIDIA PhysX engine - PhysX CPU codepath selected.",
+                           "NVIDIA PhysX startup ok."})
+    EXPECT_NE(std::string::npos, log.find(line)) << line;
+  EXPECT_EQ(0, g_app.physxOnGpu);
+}
+
+// A stress run takes the shadow map's size from dmsize; display_dm shows it
+// in its box at (20, 20) over the scene.
+TEST_F(ZelbenchDemo, StressRunShadowMapOfDmsizeShownInItsBox) {
+  g_runParams.runMode = kRunModeStability;
+  g_runOptions.dmsize = 256;
+  g_runOptions.display_dm = 1;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  ASSERT_NE(nullptr, demo->shadowMapTarget);
+  EXPECT_EQ(256, demo->shadowMapTarget->getWidth());
+  EXPECT_EQ(256, demo->shadowMapTarget->getHeight());
+  // A still scene: no cloth or fluid moves between the two frames.
+  demo->drawPhysXClothes = 0;
+  demo->drawPhysXParticles = 0;
+  SetDemoFrameObserverForTesting(CaptureEveryFrame);
+  Frame(0.5f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  const std::vector<uint8_t> shown = g_lastFrame;
+  g_runOptions.display_dm = 0;
+  Frame(0.0f);
+  int changed = 0, outside = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = 4 * (static_cast<size_t>(y) * kWidth + x);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(shown[i + c] - g_lastFrame[i + c]);
+      if (d <= 30) continue;
+      if (x >= 20 && y >= 20) ++changed;  // rows from the bottom, as GL reads them
+      else ++outside;
+    }
+  EXPECT_GT(changed, 1000) << "the depth map covers its box";
+  EXPECT_EQ(0, outside) << "and nothing else";
+}
+
+// A hash of what the renderer reads of a hand-off copy.
+uint64_t Checksum(const void *data, size_t bytes) {
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t FlagChecksum(const ZelbenchFlag &flag) {
+  const size_t n = flag.clothMesh->vertexCount * sizeof(vec4);
+  return Checksum(flag.clothMesh->positions, n) ^ (Checksum(flag.clothMesh->normals, n) << 1);
+}
+
+uint64_t FluidChecksum(const ZelbenchFluid &fluid) {
+  const size_t n = static_cast<size_t>(fluid.copyCount) * sizeof(vec4);
+  return Checksum(fluid.drawPositions.data(), n) ^ (Checksum(fluid.drawColors.data(), n) << 1);
+}
+
+// With the simulation threads running, this thread plays the renderer:
+// while it holds a copy (the byte is 1), the copy does not change; the
+// cloth thread copies again only once both flags' copies were taken.
+TEST_F(ZelbenchDemo, HandOffCopiesNeverChangeWhileTheRendererHoldsThem) {
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  ASSERT_NE(nullptr, demo->flag1);
+  ASSERT_NE(nullptr, demo->flag2);
+  ASSERT_NE(nullptr, demo->fluid);
+  ZelbenchFlag &flag1 = *demo->flag1, &flag2 = *demo->flag2;
+  ZelbenchFluid &fluid = *demo->fluid;
+  demo->startClothThread();
+  demo->startFluidThread();
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+
+  int clothCopies = 0, fluidCopies = 0;
+  for (const DWORD end = GetTickCount() + 2000; GetTickCount() < end;) {
+    if (flag1.copied.load(std::memory_order_acquire) == 1 &&
+        flag2.copied.load(std::memory_order_acquire) == 1) {
+      const uint64_t a = FlagChecksum(flag1), b = FlagChecksum(flag2);
+      Sleep(15);
+      EXPECT_EQ(a, FlagChecksum(flag1)) << "flag 1 written while held";
+      EXPECT_EQ(b, FlagChecksum(flag2)) << "flag 2 written while held";
+      flag1.copied.store(0, std::memory_order_release);
+      flag2.copied.store(0, std::memory_order_release);
+      ++clothCopies;
+    }
+    if (fluid.ready.load(std::memory_order_acquire) == 1) {
+      const int count = fluid.copyCount;
+      const uint64_t c = FluidChecksum(fluid);
+      Sleep(15);
+      EXPECT_EQ(count, fluid.copyCount);
+      EXPECT_EQ(c, FluidChecksum(fluid)) << "particles written while held";
+      EXPECT_LE(count, fluid.maxParticles);
+      fluid.ready.store(0, std::memory_order_release);
+      ++fluidCopies;
+    }
+    Sleep(1);
+  }
+  EXPECT_GE(clothCopies, 5);
+  EXPECT_GE(fluidCopies, 5);
+
+  // Flag 1 taken, flag 2 held: no new copy of either.
+  for (const DWORD end = GetTickCount() + 2000;
+       GetTickCount() < end && !(flag1.copied.load() == 1 && flag2.copied.load() == 1);)
+    Sleep(1);
+  ASSERT_EQ(1, flag2.copied.load());
+  const uint64_t held1 = FlagChecksum(flag1);
+  flag1.copied.store(0, std::memory_order_release);
+  Sleep(200);
+  EXPECT_EQ(0, flag1.copied.load()) << "both flags gate the cloth copy";
+  EXPECT_EQ(held1, FlagChecksum(flag1));
+  EXPECT_GT(demo->subTests[0].clothSimulations, 0) << "steps go on meanwhile";
+}
+
+// Steps of 3 s: terminate comes while each thread is inside one (the fluid
+// thread has just begun its first), waits past the first 1000 ms until the
+// threads have ended, and only then releases the scenes; every physics
+// object is gone afterwards.
+class ZelbenchSlowPhysics : public ZelbenchDemo {
+protected:
+  void TearDown() override {
+    ZelbenchDemo::TearDown();
+    physics::ResetNxStandIn();
+  }
+};
+
+TEST_F(ZelbenchSlowPhysics, TerminateDuringASlowStepWaitsForTheThreads) {
+  physics::NxStandInSettings settings;
+  settings.stepDelayMs = 3000;
+  physics::SetNxStandIn(settings);
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  const int liveBefore = physics::LiveObjectCount();
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  Frame(0.1f);  // starts both threads (each after one step on this thread)
+  ASSERT_NE(nullptr, demo->clothThread);
+  ASSERT_NE(nullptr, demo->fluidThread);
+  Sleep(200);
+  demo->terminate();
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  EXPECT_EQ(liveBefore, physics::LiveObjectCount()) << "everything released, after the threads";
+  const std::string log = LogSince(before);
+  EXPECT_NE(std::string::npos,
+            log.find("PhysX fluids simulation thread did not end within 1000 ms - waiting for it."))
+      << log;
+  const size_t shutdown = log.find("NVIDIA PhysX shutdown ok.");
+  ASSERT_NE(std::string::npos, shutdown);
+  for (const char *exit : {"PhysX simulation thread - Exit ok.", "PhysX fluids simulation thread - Exit ok."}) {
+    EXPECT_EQ(1, Count(log, exit)) << exit;
+    EXPECT_LT(log.find(exit), shutdown) << exit << " before the release";
+  }
+}
+
+// ------------------------------------------------------------ programs
+
+class ZelbenchPrograms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RouteUnattendedReportsToLog();
+    window = MakeWindow(64, 64);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(renderWindow.create(0, &window, 64, 64, kApiOpenGL4, "Off", false, false, false));
+  }
+  void TearDown() override {
+    renderWindow.destroy();
+    if (window) DestroyWindow(window);
+    Pump();
+  }
+  HWND window = nullptr;
+  NYX5_RenderWindow renderWindow;
+};
+
+TEST_F(ZelbenchPrograms, EveryProgramLinksInAnOpenGL4Context) {
+  int count = 0;
+  const ZelbenchGlslText *texts = ZelbenchGlslTexts(&count);
+  ASSERT_EQ(14, count);
+  const size_t before = LogSize();
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(texts[i].name);
+    cGpuShader *program = CreateZelbenchProgram(texts[i].name);
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->isLinked());
+    EXPECT_EQ((texts[i].control != nullptr), program->stageShaders[cGpuShader::kStageTessControl] != 0);
+    program->release();
+    delete program;
+  }
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_EQ(std::string::npos, LogSince(before).find("creation failed")) << LogSince(before);
+  EXPECT_EQ(nullptr, CreateZelbenchProgram("NoSuchProgram"));
+}
+
+// The first failing stage or the link names the program in its box; no
+// program comes back.
+TEST_F(ZelbenchPrograms, ABrokenSourceShowsItsBox) {
+  const ZelbenchGlslText *tess = FindZelbenchGlslText("ZPass_Tessellation_Shader");
+  ASSERT_NE(nullptr, tess);
+  const char *broken = "#version 400\nvoid main() { this is not GLSL }\n";
+  const char *noMain = "#version 400\nout vec4 c;\nvoid notMain() { c = vec4(1.0); }\n";
+  const struct {
+    const char *vertex, *pixel, *control, *evaluation;
+    const char *box;
+  } cases[] = {
+      {broken, tess->pixel, tess->control, tess->evaluation,
+       "[Broken] - vertex shader creation failed: "},
+      {tess->vertex, broken, tess->control, tess->evaluation,
+       "[Broken] - pixel shader creation failed: "},
+      {tess->vertex, tess->pixel, broken, tess->evaluation,
+       "[Broken] - control shader creation failed: "},
+      {tess->vertex, tess->pixel, tess->control, broken,
+       "[Broken] - evaluation shader creation failed: "},
+      {tess->vertex, noMain, tess->control, tess->evaluation,
+       "[Broken] - shader program creation failed: "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.box);
+    const size_t before = LogSize();
+    EXPECT_EQ(nullptr, CreateGlslProgram("Broken", c.vertex, c.pixel, c.control, c.evaluation));
+    const std::string log = LogSince(before);
+    const size_t at = log.find(c.box);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_GT(log.size(), at + std::strlen(c.box) + 4) << "the compiler's log follows";
+  }
+  // Without tessellation stages the same texts make a plain program.
+  const ZelbenchGlslText *plain = FindZelbenchGlslText("ZPass_Shader");
+  cGpuShader *program = CreateGlslProgram("Plain", plain->vertex, plain->pixel, nullptr, nullptr);
+  ASSERT_NE(nullptr, program);
+  EXPECT_EQ(0u, program->stageShaders[cGpuShader::kStageTessControl]);
+  program->release();
+  delete program;
 }
 
 }  // namespace

@@ -618,12 +618,12 @@ typedef void(APIENTRY *GetActiveAttribFn)(GLuint, GLuint, GLsizei, GLsizei *, GL
 typedef void(APIENTRY *PatchParameteriFn)(GLenum, GLint);
 
 // What a probe feeds an input of this name: 0 the corner (x, y, 0, 1),
-// 1 the corner as texture coordinates, 2 the normal (0, 0, 1), 3 white,
+// 1 the corner as texture coordinates ("...Tex0" too), 2 the normal (0, 0, 1), 3 white,
 // -1 zero.
 int GenericInputKind(const std::string &name) {
   auto has = [&](const char *part) { return name.find(part) != std::string::npos; };
   if (has("osition") || has("ertex")) return 0;
-  if (has("UV") || has("uv") || has("exCoord") || has("excoord")) return 1;
+  if (has("UV") || has("uv") || has("exCoord") || has("excoord") || has("Tex0")) return 1;
   if (has("ormal")) return 2;
   if (has("olor") || has("olour")) return 3;
   return -1;
