@@ -56,8 +56,18 @@ int main(void)
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
-    if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
-        say("wine-wait: the program could not be started\n");
+    /* A start has been seen to fail now and then on a heavily loaded
+       machine: three tries, half a second apart, before giving up. */
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt) Sleep(500);
+        started = CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    }
+    if (!started) {
+        char text[96];
+        wsprintfA(text, "wine-wait: the program could not be started (error %lu)\n",
+                  (unsigned long)GetLastError());
+        say(text);
         return 126;
     }
     CloseHandle(pi.hThread);
