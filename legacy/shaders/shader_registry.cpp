@@ -3,6 +3,7 @@
 #include "fur_shaders_d3d.h"
 #include "reference_effects.h"
 #include "test_shaders_gl2.h"
+#include "test_shaders_gl3.h"
 #include "text_renderer.h"
 #include "zelbench_glsl.h"
 
@@ -143,6 +144,21 @@ const ShaderProbe kTestGroundProbes[] = {
      {0.2f, 0.6f, 0.4f}},
 };
 
+const ShaderProbe kTestGL3VertexColorProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad", {1.0f, 1.0f, 1.0f}},
+};
+// With identity transforms each particle only swirls: the quad's corners
+// turn about the origin, (0, 0) stays, and the first triangle's centroid
+// lands at (-0.026, -0.517), which the projection moves to the centre. The
+// sprite times the palette gives the colour.
+const ShaderProbe kTestFlameProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = 1 0 0 0  0 1 0 0  0 0 1 0  0.026 0.517 0 1; ViewMatrix = identity; "
+     "Trans[0] = identity; Trans[1] = identity; Trans[2] = identity; "
+     "fire_tex = texture 1 1 1 1; pal_tex = texture 1 0.5 0 1",
+     {1.0f, 0.5f, 0.0f}},
+};
+
 GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullptr, nullptr, nullptr, p.pixel}; }
 
 // ---------------------------------------------------------------- Zelbench (GLSL, OpenGL 4)
@@ -281,6 +297,10 @@ const ShaderText kTexts[] = {
     ZELBENCH_ROW("PostFX_DoF_Shader", kZelbenchDofProbes),
     ZELBENCH_ROW("HudShader", kZelbenchHudProbes),
     ZELBENCH_ROW("SimpleColorShader", kZelbenchColourProbes),
+    {"3D tests vertex-colour program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0,
+     kTestGL3VertexColorProbes, Count(kTestGL3VertexColorProbes), [] { return Stages(kTestGL3VertexColorProgram); }},
+    {"fractal flame particle program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0, kTestFlameProbes,
+     Count(kTestFlameProbes), [] { return Stages(kTestFlameProgram); }},
 };
 
 }  // namespace

@@ -114,18 +114,26 @@ bool cVexa_3DTestApp_GL2::createContext() {
 
 bool cVexa_3DTestApp_GL2::createOverlayResources() {
   if (!cVexa_3DTestApp_GL_Common::createOverlayResources()) return false;
-  flatColorShader = BuildTestProgram(name, kGL2ColorProgram.vertex, kGL2ColorProgram.pixel);
+  const GlslProgramText &flat = flatColorProgramText(), &textured = texturedProgramText();
+  flatColorShader = BuildTestProgram(name, flat.vertex, flat.pixel);
   if (!flatColorShader) return false;
-  texturedShader = BuildTestProgram(name, kGL2TexturedQuadProgram.vertex, kGL2TexturedQuadProgram.pixel);
+  texturedShader = BuildTestProgram(name, textured.vertex, textured.pixel);
   if (!texturedShader) return false;
   for (cGpuShader *program : {flatColorShader, texturedShader}) {
     program->bind();
     program->setUniformMatrix4fv("WorldViewProjectionMatrix", overlayMatrix.m);
     program->setUniform1i("colorMap", 0);
+    if (apiCode >= 3) program->setUniform1f("UVScale", 1.0f);
     program->unbind();
   }
   return true;
 }
+
+const GlslProgramText &cVexa_3DTestApp_GL2::flatColorProgramText() const { return kGL2ColorProgram; }
+const GlslProgramText &cVexa_3DTestApp_GL2::texturedProgramText() const { return kGL2TexturedQuadProgram; }
+const GlslProgramText &cVexa_3DTestApp_GL2::backgroundProgramText() const { return kTestVertexColorProgram; }
+
+void cVexa_3DTestApp_GL2::renderBackgroundMesh() { backgroundMesh->renderOpenGL(&drawSettings); }
 
 void cVexa_3DTestApp_GL2::releaseOverlayResources() {
   DeleteTestProgram(flatColorShader);
@@ -135,7 +143,8 @@ void cVexa_3DTestApp_GL2::releaseOverlayResources() {
 
 bool cVexa_3DTestApp_GL2::createBackground() {
   if (!cVexa_3DTestApp_GL_Common::createBackground()) return false;
-  colorShader = BuildTestProgram(name, kTestVertexColorProgram.vertex, kTestVertexColorProgram.pixel);
+  const GlslProgramText &text = backgroundProgramText();
+  colorShader = BuildTestProgram(name, text.vertex, text.pixel);
   if (!colorShader) return false;
   colorShader->bind();
   colorShader->setUniformMatrix4fv("WorldViewProjectionMatrix", overlayMatrix.m);
@@ -161,20 +170,22 @@ bool cVexa_3DTestApp_GL2::beginFrame(float) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   if (backgroundMesh && colorShader) {
-    if (backgroundDirty.exchange(0)) {
+    // A recolouring by K is uploaded once: the dirty flag is taken here.
+    const bool dirty = backgroundDirty.exchange(0) != 0;
+    if (dirty) {
       for (int i = 0; i < 4 && i < static_cast<int>(backgroundMesh->vertexCount); ++i) {
         const float *c = backgroundColors[i];
         backgroundMesh->colors[i] = vec4{c[0], c[1], c[2], c[3]};
       }
-      drawSettings.dirtyColors = 1;
     }
+    drawSettings.dirtyColors = dirty ? 1 : 0;
     drawSettings.useColors = 1;
     drawSettings.useNormals = 0;
     drawSettings.useTexcoords = 0;
     drawSettings.useTangents = 0;
     drawSettings.vboUsage = GL_STATIC_DRAW;
     colorShader->bind();
-    backgroundMesh->renderOpenGL(&drawSettings);
+    renderBackgroundMesh();
     colorShader->unbind();
     drawSettings.dirtyColors = 0;
   }

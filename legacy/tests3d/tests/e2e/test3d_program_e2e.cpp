@@ -111,4 +111,57 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
 }
 
+// The tests of OpenGL 3 and 4 without the GUI: a 320x240 stability run
+// ended by ESC after its first frames, and the same start on a context
+// whose version Mesa reports lower. Mesa reads MESA_GL_VERSION_OVERRIDE
+// from the process's Unix environment, which a variable set here does not
+// reach: CTest sets it (3.2COMPAT) for the whole test program of that case.
+struct SceneCase {
+  int id;
+  const char *name;
+  const char *versionMessage;
+};
+const SceneCase kSceneCases[] = {
+    {2101, "Fractal Flame (GL3)", "Fractal Flame (GL3) - this test requires an OpenGL 3.3 support."},
+};
+
+class Test3DScenes : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
+  const SceneCase &c = GetParam();
+  Program program(("tests3d_e2e_scene_" + std::to_string(c.id)).c_str());
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) +
+                            " /run_mode=2 /width=320 /height=240"));
+  HWND window = WaitForWindowOfClass("Vexa3DApp", 60000);
+  ASSERT_NE(nullptr, window) << program.log();
+  const std::string initDone = std::string(c.name) + " - initialization done.";
+  const DWORD start = GetTickCount();
+  while (program.log().find(initDone) == std::string::npos && GetTickCount() - start < 60000) Sleep(200);
+  Sleep(3000);  // the first frames
+  SaveWindowPng(window, "test3d_scene_" + std::to_string(c.id) + ".png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find(initDone)) << log;
+  EXPECT_NE(std::string::npos, log.find(std::string(c.name) + " - exit render thread ok.")) << log;
+}
+
+TEST_P(Test3DScenes, OlderOpenGLGivesTheVersionMessage) {
+  const SceneCase &c = GetParam();
+  char version[32] = "";
+  GetEnvironmentVariableA("MESA_GL_VERSION_OVERRIDE", version, sizeof version);
+  ASSERT_STREQ("3.2COMPAT", version) << "runs under CTest's tests3d.program_old_opengl";
+  Program program(("tests3d_e2e_version_" + std::to_string(c.id)).c_str());
+  const int code = program.run("/display_gui=0 /test3d=" + std::to_string(c.id) +
+                               " /run_mode=2 /width=320 /height=240", 60000);
+  EXPECT_NE(0, code) << program.log();
+  EXPECT_NE(-1, code) << "ended in time";
+  EXPECT_NE(std::string::npos, program.log().find(c.versionMessage)) << program.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, Test3DScenes, ::testing::ValuesIn(kSceneCases),
+                         [](const ::testing::TestParamInfo<SceneCase> &info) {
+                           return "Test" + std::to_string(info.param.id);
+                         });
+
 }  // namespace
