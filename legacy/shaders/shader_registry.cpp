@@ -4,6 +4,7 @@
 #include "reference_effects.h"
 #include "test_shaders_gl2.h"
 #include "test_shaders_gl3.h"
+#include "test_shaders_gl4.h"
 #include "text_renderer.h"
 #include "zelbench_glsl.h"
 
@@ -159,6 +160,23 @@ const ShaderProbe kTestFlameProbes[] = {
      {1.0f, 0.5f, 0.0f}},
 };
 
+// The unit quad as two flat patches facing a light in front of it (its
+// normal from the probe, (0, 0, 1)), a flat normal map and no bump: the
+// ambient and the diffuse part, d = 0.995 at the centre.
+const ShaderProbe kTestTessSphereProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; UVScale = 1; "
+     "tessLevelInner = 2; tessLevelOuter = 2; bumpScale = 0; LightPosition = 0 0 10 1; "
+     "LightAmbient = 0.2 0.2 0.2 1; MatAmbient = 1 1 1 1; LightDiffuse = 0.5 0.3 0.1 1; MatDiffuse = 1 1 1 1; "
+     "LightSpecular = 0 0 0 1; MatSpecular = 0 0 0 1; "
+     "diffuseMap = texture 1 1 1 1; bumpMap = texture 0 0 0 1; normalMap = texture 0.5 0.5 1 1",
+     {0.7f, 0.5f, 0.3f}},
+};
+
+GlslStages TessStages(const GlslStageTexts &p) {
+  return GlslStages{p.vertex, p.tessControl, p.tessEvaluation, nullptr, p.fragment};
+}
+
 GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullptr, nullptr, nullptr, p.pixel}; }
 
 // ---------------------------------------------------------------- Zelbench (GLSL, OpenGL 4)
@@ -301,6 +319,8 @@ const ShaderText kTexts[] = {
      kTestGL3VertexColorProbes, Count(kTestGL3VertexColorProbes), [] { return Stages(kTestGL3VertexColorProgram); }},
     {"fractal flame particle program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0, kTestFlameProbes,
      Count(kTestFlameProbes), [] { return Stages(kTestFlameProgram); }},
+    {"GF OC Test sphere program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0,
+     kTestTessSphereProbes, Count(kTestTessSphereProbes), [] { return TessStages(kTestTessSphereProgram); }},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fractal_flame.h"
 #include "fur_shaders_gl.h"
 #include "nyx5_demo_gl.h"
+#include "shader_stages.h"
 #include "test_app.h"
 
 class cVexa_3DTestApp_GL_Common : public cVexa_3DTestApp {
@@ -64,6 +65,10 @@ struct TestProgramErrors {
 extern const TestProgramErrors kTestProgramErrors;  // "Vertex shader creation failed: %s", ...
 cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const char *pixel,
                              const TestProgramErrors &errors = kTestProgramErrors);
+// The same with tessellation stages (either may be null); a failing
+// tessellation stage shows the vertex error's format.
+cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
+                             const TestProgramErrors &errors);
 // Releases and deletes a program, mesh or texture and clears the pointer.
 void DeleteTestProgram(cGpuShader *&program);
 void DeleteTestMesh(cMesh *&mesh);
@@ -181,24 +186,48 @@ private:
 // Dialog 175's procedure; lParam of WM_INITDIALOG is the test.
 INT_PTR CALLBACK ParticleCountDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The OpenGL 4 base: the OpenGL 3 base on a context of 4.0 or later.
 class cVexa_3DTestApp_GL4 : public cVexa_3DTestApp_GL3 {
 public:
   cVexa_3DTestApp_GL4();
+  bool createContext() override;
 };
 
 class cVexa_3DTestApp_GL4_FurryTessyTest : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_FurryTessyTest();
+  bool createContext() override;
 };
 
+// GF OC Test (2201): one sphere tessellated at level 32, bump-displaced
+// and normal-mapped, spinning on three axes.
 class cVexa_3DTestApp_GL4_TessySphere : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_TessySphere();
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  cMesh *sphereMesh = nullptr;
+  cGpuShader *sphereProgram = nullptr;
+  float tessLevelInner = 32.0f, tessLevelOuter = 32.0f;
+  float uvScale = 4.0f, bumpScale = 5.0f;
+  cTexture *diffuseTexture = nullptr, *bumpTexture = nullptr, *normalTexture = nullptr;
+
+private:
+  char infoLine[128] = "";
 };
 
+// Furry and Tessy and the two Tessy Spheres on Plane tests: their texts,
+// ids and preset antialiasing; init says that their scenes are not part of
+// this build.
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_TessySpheresOnPlane();
+  bool createContext() override;
 };
 
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2 : public cVexa_3DTestApp_GL4_TessySpheresOnPlane {

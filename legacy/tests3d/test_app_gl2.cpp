@@ -24,14 +24,29 @@ const TestProgramErrors kTestProgramErrors = {"%s - Vertex shader creation faile
 
 cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const char *pixel,
                              const TestProgramErrors &errors) {
+  return BuildTestProgram(testName, GlslStageTexts{vertex, nullptr, nullptr, pixel}, errors);
+}
+
+cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
+                             const TestProgramErrors &errors) {
+  const struct {
+    int stage;
+    const char *source;
+    const char *error;
+  } list[] = {{cGpuShader::kStageVertex, stages.vertex, errors.vertex},
+              {cGpuShader::kStageTessControl, stages.tessControl, errors.vertex},
+              {cGpuShader::kStageTessEvaluation, stages.tessEvaluation, errors.vertex},
+              {cGpuShader::kStagePixel, stages.fragment, errors.pixel}};
   cGpuShader *program = new cGpuShader();
   const char *failed = nullptr;
-  if (!program->loadVertexShaderFromMemory(vertex, static_cast<int>(std::strlen(vertex)) + 1))
-    failed = errors.vertex;
-  else if (!program->loadPixelShaderFromMemory(pixel, static_cast<int>(std::strlen(pixel)) + 1))
-    failed = errors.pixel;
-  else if (!program->bind())
-    failed = errors.link;
+  for (const auto &l : list) {
+    if (!l.source) continue;
+    if (!program->loadShaderStageFromMemory(l.stage, l.source, static_cast<int>(std::strlen(l.source)) + 1)) {
+      failed = l.error;
+      break;
+    }
+  }
+  if (!failed && !program->bind()) failed = errors.link;
   if (failed) {
     ShowErrorBox(failed, testName, program->getErrorLog() ? program->getErrorLog() : "");
     DeleteTestProgram(program);

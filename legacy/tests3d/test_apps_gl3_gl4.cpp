@@ -1,7 +1,8 @@
 // The OpenGL 3 and 4 tests: the OpenGL 3 base and the Fractal Flame with
-// its particle-count dialog; the OpenGL 4 objects' texts, ids and preset
-// antialiasing, which the launcher and a run without the GUI need from
-// start-up on.
+// its particle-count dialog, the OpenGL 4 base and GF OC Test; the other
+// OpenGL 4 objects' texts, ids and preset antialiasing, which the launcher
+// and a run without the GUI need from start-up on (their init says that
+// their scenes are not part of this build).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "app_log.h"
 #include "app_state.h"
 #include "builtin_images.h"
+#include "demo_data.h"
 #include "font.h"
 #include "gpu_shader.h"
 #include "message_boxes.h"
@@ -19,6 +21,7 @@
 #include "resource_ids.h"
 #include "test_app_gl.h"
 #include "test_shaders_gl3.h"
+#include "test_shaders_gl4.h"
 #include "texture.h"
 #include "unattended.h"
 
@@ -324,11 +327,84 @@ void cVexa_3DTestApp_GL3_FractalFlame::drawTestInfo() {
   textCursorY += 20;
 }
 
+// ---------------------------------------------------------------- OpenGL 4 base
+
 cVexa_3DTestApp_GL4::cVexa_3DTestApp_GL4() {
   apiCode = 4;
   testId = 2200;
   setTexts("OpenGL 4 Test", "OpenGL 4 skeleton test. Does nothing...");
 }
+
+bool cVexa_3DTestApp_GL4::createContext() {
+  if (!cVexa_3DTestApp_GL_Common::createContext()) return false;
+  if (glMajor > 3) {
+    WriteLog(&g_appLog, "%s - OpenGL 4 (%d.%d) context initialization ok.", name, glMajor, glMinor);
+    return true;
+  }
+  ShowErrorBox("%s - this test requires an OpenGL 4.0 support.", name);
+  return false;
+}
+
+namespace {
+
+const TestProgramErrors kSceneErrors = {"%s - %s", "%s - %s", "%s - Shader program creation failed: %s"};
+
+// An image of the program's data library, with mipmaps, linear filtering
+// and anisotropy 16 (1 on a software rasteriser); false after the box.
+bool LoadDataTexture(const char *testName, const char *key, const char *failure, cTexture *&texture) {
+  const unsigned char *blob = nullptr;
+  int size = 0;
+  texture = new cTexture();
+  if (!GetDemoBlob(key, &blob, &size) || !texture->loadFromMemory(blob, size) ||
+      !texture->createOpenGL(true, true, FurTextureAnisotropy(16.0f))) {
+    ShowErrorBox(failure, testName);
+    return false;
+  }
+  return true;
+}
+
+// Projection of the OpenGL 4 scenes (60 degrees, near 1, far 500) and the
+// fixed view from `eye` onto the origin.
+void SetUpTessCamera(cVexa_3DTestApp &t, const float eye[4]) {
+  t.projectionMatrix.Mat44Perspective(60.0f, t.clientHeight > 0 ? static_cast<float>(t.clientWidth) / t.clientHeight : 1.0f,
+                                      1.0f, 500.0f, 0.0f);
+  const float target[4] = {0, 0, 0, 1}, up[3] = {0, 1, 0};
+  std::memcpy(t.cameraPosition, eye, 4 * sizeof(float));
+  std::memcpy(t.cameraTarget, target, sizeof target);
+  t.viewMatrix.Mat44LookAt(t.cameraPosition, t.cameraTarget, up);
+  t.modelMatrix = Mat44{};
+  t.modelMatrix.m[0] = t.modelMatrix.m[5] = t.modelMatrix.m[10] = t.modelMatrix.m[15] = 1.0f;
+}
+
+void BindUnit(int unit, const cTexture *texture) {
+  if (!texture) return;
+  g_nyx5GLEntryPoints.ActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture->getGLTexture());
+}
+
+void UnbindUnits(int count) {
+  for (int unit = count - 1; unit >= 0; --unit) {
+    g_nyx5GLEntryPoints.ActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+}
+
+// The mesh's patches through `program`, with normals and texture
+// coordinates at the program's locations.
+void DrawTessMesh(cMesh *mesh, cGpuShader *program) {
+  cMeshDrawSettings settings;
+  NYX5_InitMeshDrawSettings(&settings);
+  settings.patches = 1;
+  mesh->positionLocation = program->getAttribLocation("In_Position");
+  mesh->normalLocation = program->getAttribLocation("In_Normal");
+  mesh->texcoordLocation = program->getAttribLocation("In_UV");
+  mesh->colorLocation = -1;
+  mesh->bindAttribsOpenGL(&settings);
+  mesh->drawAttribsOpenGL(&settings);
+  mesh->unbindAttribsOpenGL(&settings);
+}
+
+}  // namespace
 
 cVexa_3DTestApp_GL4_FurryTessyTest::cVexa_3DTestApp_GL4_FurryTessyTest() {
   testId = 2204;
@@ -337,12 +413,119 @@ cVexa_3DTestApp_GL4_FurryTessyTest::cVexa_3DTestApp_GL4_FurryTessyTest() {
            "processing power. Online score: N.A.");
 }
 
+namespace {
+bool SceneNotBuilt(const char *name) {
+  ShowErrorBox("%s - this test is not part of this build.", name);
+  return false;
+}
+}  // namespace
+
+bool cVexa_3DTestApp_GL4_FurryTessyTest::createContext() { return SceneNotBuilt(name); }
+bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createContext() { return SceneNotBuilt(name); }
+
+// ---------------------------------------------------------------- GF OC Test (2201)
+
 cVexa_3DTestApp_GL4_TessySphere::cVexa_3DTestApp_GL4_TessySphere() {
   testId = 2201;
   setTexts("GF OC Test (GL4)",
            "%s: this OpenGL 4 test renders a highly tessellated sphere. You can quickly test your "
            "OC settings on GeForce (Fermi and Kepler): this test fails when OC settings are too "
            "high. Online score: N.A.");
+}
+
+bool cVexa_3DTestApp_GL4_TessySphere::createScene() {
+  const float eye[4] = {0, 10, 25, 1};
+  SetUpTessCamera(*this, eye);
+  sphereProgram = BuildTestProgram(name, kTestTessSphereProgram, kSceneErrors);
+  if (!sphereProgram) return false;
+  sphereProgram->bind();
+  sphereProgram->setUniformMatrix4fv("ProjectionMatrix", projectionMatrix.m);
+  sphereProgram->setUniformMatrix4fv("ViewMatrix", viewMatrix.m);
+  sphereProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  sphereProgram->setUniform1i("diffuseMap", 0);
+  sphereProgram->setUniform1i("bumpMap", 1);
+  sphereProgram->setUniform1i("normalMap", 2);
+  sphereProgram->setUniform1f("bumpScale", bumpScale);
+  sphereProgram->setUniform4f("LightPosition", 0, 50, 100, 1);
+  sphereProgram->setUniform4f("LightAmbient", 0.4f, 0.2f, 0.2f, 1);
+  sphereProgram->setUniform4f("LightDiffuse", 0.9f, 0.9f, 0.8f, 1);
+  sphereProgram->setUniform4f("LightSpecular", 0.8f, 0.8f, 0.8f, 1);
+  sphereProgram->setUniform4f("MatAmbient", 0.9f, 0.6f, 0.6f, 1);
+  sphereProgram->setUniform4f("MatDiffuse", 0.95f, 0.8f, 0.8f, 1);
+  sphereProgram->setUniform4f("MatSpecular", 0.1f, 0.1f, 0.1f, 1);
+  sphereProgram->setUniform1f("UVScale", uvScale);
+  sphereProgram->setUniform1f("tessLevelOuter", tessLevelOuter);
+  sphereProgram->setUniform1f("tessLevelInner", tessLevelInner);
+  sphereProgram->unbind();
+
+  sphereMesh = new cMesh();
+  sphereMesh->createSphere(10.0f, 30, 30);
+  if (!LoadDataTexture(name, "2336-diffuse", "%s - Diffuse texture loading failed", diffuseTexture) ||
+      !LoadDataTexture(name, "2336-bump", "%s - Bump texture loading failed", bumpTexture) ||
+      !LoadDataTexture(name, "2336-normal", "%s - Normal texture loading failed", normalTexture))
+    return false;
+
+  static const float kColors[4][4] = {
+      {0.6f, 0.4f, 0.4f, 1}, {0.2f, 0.05f, 0.0f, 1}, {0.2f, 0.05f, 0.0f, 1}, {0.6f, 0.4f, 0.4f, 1}};
+  std::memcpy(backgroundColors, kColors, sizeof kColors);
+  backgroundDirty.store(1);
+  std::snprintf(infoLine, sizeof infoLine, "%s - Tess level: X%d (inner), X%d (outer)", name,
+                static_cast<int>(tessLevelInner), static_cast<int>(tessLevelOuter));
+  return true;
+}
+
+void cVexa_3DTestApp_GL4_TessySphere::releaseScene() {
+  DeleteTestMesh(sphereMesh);
+  DeleteTestProgram(sphereProgram);
+  DeleteTestTexture(diffuseTexture);
+  DeleteTestTexture(bumpTexture);
+  DeleteTestTexture(normalTexture);
+}
+
+void cVexa_3DTestApp_GL4_TessySphere::renderScene(float) {
+  if (!renderPayload.load() || !sphereProgram || !sphereMesh) return;
+  glPolygonMode(GL_FRONT_AND_BACK, wireframe.load() ? GL_LINE : GL_FILL);
+  BindUnit(0, diffuseTexture);
+  BindUnit(1, bumpTexture);
+  BindUnit(2, normalTexture);
+  g_nyx5GLEntryPoints.ActiveTexture(GL_TEXTURE0);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  sphereProgram->bind();
+  sphereProgram->setUniformMatrix4fv("ViewMatrix", viewMatrix.m);
+  sphereProgram->setUniform4f("LightPosition", cameraPosition[0], cameraPosition[1] + 5.0f, cameraPosition[2], 1);
+  sphereProgram->setUniform1f("bumpScale", bumpScale);
+  sphereProgram->setUniform1f("UVScale", uvScale);
+  sphereProgram->setUniform1f("tessLevelOuter", tessLevelOuter);
+  sphereProgram->setUniform1f("tessLevelInner", tessLevelInner);
+  const float e = static_cast<float>(elapsedMs) * 0.002f;
+  modelMatrix.Mat44RotationEuler(11.0f * e, 23.0f * e, 7.0f * e);
+  sphereProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  DrawTessMesh(sphereMesh, sphereProgram);
+  sphereProgram->unbind();
+  glDisable(GL_CULL_FACE);
+  UnbindUnits(3);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+bool cVexa_3DTestApp_GL4_TessySphere::getScoreParams(char *text, size_t size) {
+  if (!text || size == 0) return false;
+  std::snprintf(text, size, "%d_%d_%d_%d_%d", avgFps, minFps, maxFps, static_cast<int>(tessLevelInner),
+                static_cast<int>(tessLevelOuter));
+  return true;
+}
+
+bool cVexa_3DTestApp_GL4_TessySphere::getExtraInfo(char *text, size_t size) {
+  if (!text || size == 0) return false;
+  std::snprintf(text, size, "\n\r- Tessellation: X%d (inner), X%d (outer)", static_cast<int>(tessLevelInner),
+                static_cast<int>(tessLevelOuter));
+  return true;
+}
+
+void cVexa_3DTestApp_GL4_TessySphere::drawTestInfo() {
+  if (!font) return;
+  font->drawTextOpenGL(10, textCursorY, 1.0f, 0.5f, 0.0f, 1.0f, "%s", infoLine);
+  textCursorY += 20;
 }
 
 cVexa_3DTestApp_GL4_TessySpheresOnPlane::cVexa_3DTestApp_GL4_TessySpheresOnPlane() {

@@ -9,6 +9,8 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -268,6 +270,35 @@ TEST_F(TestRun, FractalFlameDrawsItsParticles) {
       warm += p.r > 90 && p.r > p.b ? 1 : 0;
     }
   EXPECT_GT(warm, 200) << "flame pixels in the middle half";
+}
+
+TEST_F(TestRun, GfOcSphereIsTessellatedAndLit) {
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL4_TessySphere>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2201));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(nullptr, test->sphereMesh) << "released with the scene";
+  char params[64];
+  ASSERT_TRUE(test->getScoreParams(params, sizeof params));
+  EXPECT_NE(nullptr, std::strstr(params, "_32_32")) << params;
+  const Image &img = test->image;
+  img.savePng("test3d_gf_oc.png");
+  // The sphere (radius 10 seen from 27 units) fills the middle of the
+  // window; the background there would be a smooth brown gradient. The
+  // lit, textured surface differs from pixel to pixel.
+  int differing = 0;
+  for (int y = img.h / 3; y < img.h * 2 / 3; ++y)
+    for (int x = img.w / 3; x < img.w * 2 / 3 - 1; ++x) {
+      const Rgb a = img.at(x, y), b = img.at(x + 1, y);
+      differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12 ? 1 : 0;
+    }
+  EXPECT_GT(differing, 300) << "a textured sphere in the middle third";
 }
 
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
