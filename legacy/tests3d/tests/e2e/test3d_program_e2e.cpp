@@ -87,6 +87,9 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   char profile[MAX_PATH];
   GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
   ASSERT_TRUE(Exists(profile)) << profile;
+  // The capture reads the screen: it must be in its own mode (an earlier
+  // case of the session may have left a smaller one).
+  ChangeDisplaySettingsA(nullptr, 0);
   Program program("tests3d_e2e_stability");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2002 /run_mode=2 /width=640 /height=480 "
                             "/render_gpu_monitor=1 /render_temp_graph=1 /log_temperature",
@@ -100,7 +103,7 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
     Sleep(200);
   // The capture reads the screen: other suites' windows opened meanwhile
   // must not lie over this one, so it goes on top and draws again first.
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   Sleep(2500);
   int w = 0, h = 0;
   const std::vector<unsigned char> image = CaptureWindowRgba(window, &w, &h);
