@@ -1,6 +1,8 @@
 // The images VexaEmberon carries in its resources (RCDATA, JPEG files):
 // the fur scene's default background and fur colour, the product logo,
-// three badges, and Zelbench's flag-pole, particle and film-noise images. Resource ids are shared with the resource script.
+// three badges, Zelbench's flag-pole, particle and film-noise images, and
+// the fractal flame's palette (its sprite is the particle image). Resource
+// ids are shared with the resource script.
 #pragma once
 
 #define IDR_IMAGE_BACKGROUND 3001      // 1024 x 1024
@@ -12,6 +14,7 @@
 #define IDR_IMAGE_FLAG_SUPPORT 3007    // 256 x 256
 #define IDR_IMAGE_PARTICLE 3008        // 64 x 64
 #define IDR_IMAGE_FILM_NOISE 3009      // 512 x 512
+#define IDR_IMAGE_FLAME_PALETTE 3010   // 256 x 8
 
 #ifndef RC_INVOKED
 class cTexture;

@@ -7,6 +7,7 @@
 // Dialogs.
 #define IDD_RESULT 132
 #define IDD_FUR_MAPS 163
+#define IDD_PARTICLE_COUNT 175
 
 // The GPU monitor utility, carried as raw data and written out to start it.
 #define IDR_GPU_MONITOR_UTILITY 1168
@@ -31,5 +32,8 @@
 #define IDC_FUR_PICK_BKG_MAP 1101
 #define IDC_FUR_COLOR_MAP_PATH 1109
 #define IDC_FUR_BKG_MAP_PATH 1110
+
+// Particle-count dialog of the fractal flame (IDD_PARTICLE_COUNT).
+#define IDC_PARTICLE_COUNT 1161
 
 #endif

@@ -3,6 +3,8 @@
 #include "fur_shaders_d3d.h"
 #include "reference_effects.h"
 #include "test_shaders_gl2.h"
+#include "test_shaders_gl3.h"
+#include "test_shaders_gl4.h"
 #include "text_renderer.h"
 #include "zelbench_glsl.h"
 
@@ -143,6 +145,38 @@ const ShaderProbe kTestGroundProbes[] = {
      {0.2f, 0.6f, 0.4f}},
 };
 
+const ShaderProbe kTestGL3VertexColorProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad", {1.0f, 1.0f, 1.0f}},
+};
+// With identity transforms each particle only swirls: the quad's corners
+// turn about the origin, (0, 0) stays, and the first triangle's centroid
+// lands at (-0.026, -0.517), which the projection moves to the centre. The
+// sprite times the palette gives the colour.
+const ShaderProbe kTestFlameProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = 1 0 0 0  0 1 0 0  0 0 1 0  0.026 0.517 0 1; ViewMatrix = identity; "
+     "Trans[0] = identity; Trans[1] = identity; Trans[2] = identity; "
+     "fire_tex = texture 1 1 1 1; pal_tex = texture 1 0.5 0 1",
+     {1.0f, 0.5f, 0.0f}},
+};
+
+// The unit quad as two flat patches facing a light in front of it (its
+// normal from the probe, (0, 0, 1)), a flat normal map and no bump: the
+// ambient and the diffuse part, d = 0.995 at the centre.
+const ShaderProbe kTestTessSphereProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; UVScale = 1; "
+     "tessLevelInner = 2; tessLevelOuter = 2; bumpScale = 0; LightPosition = 0 0 10 1; "
+     "LightAmbient = 0.2 0.2 0.2 1; MatAmbient = 1 1 1 1; LightDiffuse = 0.5 0.3 0.1 1; MatDiffuse = 1 1 1 1; "
+     "LightSpecular = 0 0 0 1; MatSpecular = 0 0 0 1; "
+     "diffuseMap = texture 1 1 1 1; bumpMap = texture 0 0 0 1; normalMap = texture 0.5 0.5 1 1",
+     {0.7f, 0.5f, 0.3f}},
+};
+
+GlslStages TessStages(const GlslStageTexts &p) {
+  return GlslStages{p.vertex, p.tessControl, p.tessEvaluation, nullptr, p.fragment};
+}
+
 GlslStages Stages(const GlslProgramText &p) { return GlslStages{p.vertex, nullptr, nullptr, nullptr, p.pixel}; }
 
 // ---------------------------------------------------------------- Zelbench (GLSL, OpenGL 4)
@@ -281,6 +315,12 @@ const ShaderText kTexts[] = {
     ZELBENCH_ROW("PostFX_DoF_Shader", kZelbenchDofProbes),
     ZELBENCH_ROW("HudShader", kZelbenchHudProbes),
     ZELBENCH_ROW("SimpleColorShader", kZelbenchColourProbes),
+    {"3D tests vertex-colour program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0,
+     kTestGL3VertexColorProbes, Count(kTestGL3VertexColorProbes), [] { return Stages(kTestGL3VertexColorProgram); }},
+    {"fractal flame particle program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0, kTestFlameProbes,
+     Count(kTestFlameProbes), [] { return Stages(kTestFlameProgram); }},
+    {"GF OC Test sphere program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0,
+     kTestTessSphereProbes, Count(kTestTessSphereProbes), [] { return TessStages(kTestTessSphereProgram); }},
 };
 
 }  // namespace

@@ -57,8 +57,8 @@ struct ShaderProbe {
   // Values to set first, "name = value; ..." (probe_settings.h): a matrix
   // ("quad" maps the unit quad onto the window, "identity"), numbers, or
   // "texture r g b a" (a small texture of that colour). A GLSL program
-  // takes one to four numbers as a float or vecN uniform, a texture on the
-  // next free unit.
+  // takes one to four numbers as a float or vecN uniform, sixteen as a
+  // mat4 (column-major, as written), a texture on the next free unit.
   const char *settings;
   // The colour expected at the window's centre (red, green, blue in 0..1,
   // compared within 0.05). A negative red means: any colour but magenta.

@@ -109,13 +109,16 @@ bool StartRunWithoutGui(int testId) {
     case TestIdKind::kBurnIn:
       return StartBurnIn();  // says why itself when it fails
     case TestIdKind::kTest3D:
-      if (testId != 2002) {
+      if (testId != 2002 && testId != 2101 && testId != 2201) {
         ShowErrorBox("Test %d: this 3D test is not part of this build.", testId);
         return false;
       }
       // A 60-second benchmark in run mode 1, else a stability run; says why
-      // itself when it cannot start.
-      return SelectTestById(testId) && StartSelectedTest(g_runParams.runMode == kRunModeBenchmark);
+      // itself when it cannot start. Started from the command line, the
+      // flame asks for no particle count.
+      if (!SelectTestById(testId)) return false;
+      g_app.startedFromCommandLine = 1;
+      return StartSelectedTest(g_runParams.runMode == kRunModeBenchmark);
     case TestIdKind::kNone:
     default:
       WriteLog(&g_appLog, "Test id %d starts no run: nothing to do.", testId);

@@ -6,7 +6,10 @@
 // of this build, and their init says so).
 #pragma once
 
+#include "fractal_flame.h"
+#include "fur_shaders_gl.h"
 #include "nyx5_demo_gl.h"
+#include "shader_stages.h"
 #include "test_app.h"
 
 class cVexa_3DTestApp_GL_Common : public cVexa_3DTestApp {
@@ -62,6 +65,10 @@ struct TestProgramErrors {
 extern const TestProgramErrors kTestProgramErrors;  // "Vertex shader creation failed: %s", ...
 cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const char *pixel,
                              const TestProgramErrors &errors = kTestProgramErrors);
+// The same with tessellation stages (either may be null); a failing
+// tessellation stage shows the vertex error's format.
+cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
+                             const TestProgramErrors &errors);
 // Releases and deletes a program, mesh or texture and clears the pointer.
 void DeleteTestProgram(cGpuShader *&program);
 void DeleteTestMesh(cMesh *&mesh);
@@ -85,6 +92,14 @@ public:
   bool createScene() override;
   void releaseScene() override;
   void renderScene(float dt) override;
+
+protected:
+  // The overlay and background programs of this API level, and how the
+  // background quad is drawn with the bound background program.
+  virtual const GlslProgramText &flatColorProgramText() const;
+  virtual const GlslProgramText &texturedProgramText() const;
+  virtual const GlslProgramText &backgroundProgramText() const;
+  virtual void renderBackgroundMesh();
 };
 
 class cVexa_3DTestApp_GL2_Triangle : public cVexa_3DTestApp_GL2 {
@@ -121,38 +136,98 @@ private:
 // The plane's subdivisions: 2000 for the 1080 preset, 1500 otherwise.
 int WavyPlaneSegments(int preset);
 
-// The OpenGL 3 and 4 bases: the overlay and frame operations of the OpenGL 2
-// base for now; their context check reports that the scene is not part of
-// this build, so init ends before any drawing.
+// The OpenGL 3 base: a 3.3 context, GLSL 3.30 overlay and background
+// programs drawn through generic attributes; the OpenGL 2 base's overlay
+// operations otherwise. Its scene is empty.
 class cVexa_3DTestApp_GL3 : public cVexa_3DTestApp_GL2 {
 public:
   cVexa_3DTestApp_GL3();
   bool createContext() override;
+
+protected:
+  const GlslProgramText &flatColorProgramText() const override;
+  const GlslProgramText &texturedProgramText() const override;
+  const GlslProgramText &backgroundProgramText() const override;
+  void renderBackgroundMesh() override;
 };
 
 class cVexa_3DTestApp_GL3_FractalFlame : public cVexa_3DTestApp_GL3 {
 public:
   cVexa_3DTestApp_GL3_FractalFlame();
+  ~cVexa_3DTestApp_GL3_FractalFlame() override;
+  // UI thread: the particle-count dialog unless the program was started
+  // from the command line; false when it was closed without OK.
+  bool confirmStart() override;
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  FlameParticle *particleData = nullptr;
+  uint32_t particleCount = 2000000;
+  cGpuShader *flameProgram = nullptr;
+  uint32_t particleBuffer = 0;
+  // Written by the dialog on the UI thread before the run starts; kept
+  // across runs.
+  uint32_t requestedCount = 2000000;
+  FlameKey keys[3];
+  FlameKeyAnimator animators[3];
+  int32_t positionLocation = -1, seedLocation = -1;
+  cTexture *fireTexture = nullptr, *paletteTexture = nullptr;
+  uint32_t flameSampler = 0;
+  FlameRandom random;
+
+private:
+  char infoLine[128] = "";
 };
 
+// Dialog 175's procedure; lParam of WM_INITDIALOG is the test.
+INT_PTR CALLBACK ParticleCountDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The OpenGL 4 base: the OpenGL 3 base on a context of 4.0 or later.
 class cVexa_3DTestApp_GL4 : public cVexa_3DTestApp_GL3 {
 public:
   cVexa_3DTestApp_GL4();
+  bool createContext() override;
 };
 
 class cVexa_3DTestApp_GL4_FurryTessyTest : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_FurryTessyTest();
+  bool createContext() override;
 };
 
+// GF OC Test (2201): one sphere tessellated at level 32, bump-displaced
+// and normal-mapped, spinning on three axes.
 class cVexa_3DTestApp_GL4_TessySphere : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_TessySphere();
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  cMesh *sphereMesh = nullptr;
+  cGpuShader *sphereProgram = nullptr;
+  float tessLevelInner = 32.0f, tessLevelOuter = 32.0f;
+  float uvScale = 4.0f, bumpScale = 5.0f;
+  cTexture *diffuseTexture = nullptr, *bumpTexture = nullptr, *normalTexture = nullptr;
+
+private:
+  char infoLine[128] = "";
 };
 
+// Furry and Tessy and the two Tessy Spheres on Plane tests: their texts,
+// ids and preset antialiasing; init says that their scenes are not part of
+// this build.
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_TessySpheresOnPlane();
+  bool createContext() override;
 };
 
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2 : public cVexa_3DTestApp_GL4_TessySpheresOnPlane {

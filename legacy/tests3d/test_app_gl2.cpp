@@ -24,14 +24,29 @@ const TestProgramErrors kTestProgramErrors = {"%s - Vertex shader creation faile
 
 cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const char *pixel,
                              const TestProgramErrors &errors) {
+  return BuildTestProgram(testName, GlslStageTexts{vertex, nullptr, nullptr, pixel}, errors);
+}
+
+cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
+                             const TestProgramErrors &errors) {
+  const struct {
+    int stage;
+    const char *source;
+    const char *error;
+  } list[] = {{cGpuShader::kStageVertex, stages.vertex, errors.vertex},
+              {cGpuShader::kStageTessControl, stages.tessControl, errors.vertex},
+              {cGpuShader::kStageTessEvaluation, stages.tessEvaluation, errors.vertex},
+              {cGpuShader::kStagePixel, stages.fragment, errors.pixel}};
   cGpuShader *program = new cGpuShader();
   const char *failed = nullptr;
-  if (!program->loadVertexShaderFromMemory(vertex, static_cast<int>(std::strlen(vertex)) + 1))
-    failed = errors.vertex;
-  else if (!program->loadPixelShaderFromMemory(pixel, static_cast<int>(std::strlen(pixel)) + 1))
-    failed = errors.pixel;
-  else if (!program->bind())
-    failed = errors.link;
+  for (const auto &l : list) {
+    if (!l.source) continue;
+    if (!program->loadShaderStageFromMemory(l.stage, l.source, static_cast<int>(std::strlen(l.source)) + 1)) {
+      failed = l.error;
+      break;
+    }
+  }
+  if (!failed && !program->bind()) failed = errors.link;
   if (failed) {
     ShowErrorBox(failed, testName, program->getErrorLog() ? program->getErrorLog() : "");
     DeleteTestProgram(program);
@@ -114,18 +129,26 @@ bool cVexa_3DTestApp_GL2::createContext() {
 
 bool cVexa_3DTestApp_GL2::createOverlayResources() {
   if (!cVexa_3DTestApp_GL_Common::createOverlayResources()) return false;
-  flatColorShader = BuildTestProgram(name, kGL2ColorProgram.vertex, kGL2ColorProgram.pixel);
+  const GlslProgramText &flat = flatColorProgramText(), &textured = texturedProgramText();
+  flatColorShader = BuildTestProgram(name, flat.vertex, flat.pixel);
   if (!flatColorShader) return false;
-  texturedShader = BuildTestProgram(name, kGL2TexturedQuadProgram.vertex, kGL2TexturedQuadProgram.pixel);
+  texturedShader = BuildTestProgram(name, textured.vertex, textured.pixel);
   if (!texturedShader) return false;
   for (cGpuShader *program : {flatColorShader, texturedShader}) {
     program->bind();
     program->setUniformMatrix4fv("WorldViewProjectionMatrix", overlayMatrix.m);
     program->setUniform1i("colorMap", 0);
+    if (apiCode >= 3) program->setUniform1f("UVScale", 1.0f);
     program->unbind();
   }
   return true;
 }
+
+const GlslProgramText &cVexa_3DTestApp_GL2::flatColorProgramText() const { return kGL2ColorProgram; }
+const GlslProgramText &cVexa_3DTestApp_GL2::texturedProgramText() const { return kGL2TexturedQuadProgram; }
+const GlslProgramText &cVexa_3DTestApp_GL2::backgroundProgramText() const { return kTestVertexColorProgram; }
+
+void cVexa_3DTestApp_GL2::renderBackgroundMesh() { backgroundMesh->renderOpenGL(&drawSettings); }
 
 void cVexa_3DTestApp_GL2::releaseOverlayResources() {
   DeleteTestProgram(flatColorShader);
@@ -135,7 +158,8 @@ void cVexa_3DTestApp_GL2::releaseOverlayResources() {
 
 bool cVexa_3DTestApp_GL2::createBackground() {
   if (!cVexa_3DTestApp_GL_Common::createBackground()) return false;
-  colorShader = BuildTestProgram(name, kTestVertexColorProgram.vertex, kTestVertexColorProgram.pixel);
+  const GlslProgramText &text = backgroundProgramText();
+  colorShader = BuildTestProgram(name, text.vertex, text.pixel);
   if (!colorShader) return false;
   colorShader->bind();
   colorShader->setUniformMatrix4fv("WorldViewProjectionMatrix", overlayMatrix.m);
@@ -161,20 +185,22 @@ bool cVexa_3DTestApp_GL2::beginFrame(float) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   if (backgroundMesh && colorShader) {
-    if (backgroundDirty.exchange(0)) {
+    // A recolouring by K is uploaded once: the dirty flag is taken here.
+    const bool dirty = backgroundDirty.exchange(0) != 0;
+    if (dirty) {
       for (int i = 0; i < 4 && i < static_cast<int>(backgroundMesh->vertexCount); ++i) {
         const float *c = backgroundColors[i];
         backgroundMesh->colors[i] = vec4{c[0], c[1], c[2], c[3]};
       }
-      drawSettings.dirtyColors = 1;
     }
+    drawSettings.dirtyColors = dirty ? 1 : 0;
     drawSettings.useColors = 1;
     drawSettings.useNormals = 0;
     drawSettings.useTexcoords = 0;
     drawSettings.useTangents = 0;
     drawSettings.vboUsage = GL_STATIC_DRAW;
     colorShader->bind();
-    backgroundMesh->renderOpenGL(&drawSettings);
+    renderBackgroundMesh();
     colorShader->unbind();
     drawSettings.dirtyColors = 0;
   }

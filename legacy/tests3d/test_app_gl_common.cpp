@@ -261,7 +261,7 @@ void cVexa_3DTestApp_GL_Common::drawOsd(float dt) {
 GLOverlayPainter cVexa_3DTestApp_GL_Common::overlayPainter() {
   return GLOverlayPainter(GLOverlayResources{texturedShader, flatColorShader, quadMesh, quadMesh,
                                              {font, font}, clientWidth, clientHeight},
-                          false, false);
+                          apiCode >= 3, apiCode >= 3);
 }
 
 void cVexa_3DTestApp_GL_Common::drawGpuList() {

@@ -279,6 +279,16 @@ void Particle(Image& img) {
   });
 }
 
+// A fire palette along u: black, deep red, orange, yellow, white-blue.
+void FlamePalette(Image& img) {
+  img.Shade([](float u, float) {
+    const Rgb stops[5] = {Hex(0x200408), Hex(0xb01808), Hex(0xf07010), Hex(0xffd040), Hex(0xc0e0ff)};
+    const float t = u * 4.0f;
+    const int i = t >= 4.0f ? 3 : static_cast<int>(t);
+    return Mix(stops[i], stops[i + 1], t - static_cast<float>(i));
+  });
+}
+
 void Calibration(Image& img, const Fonts& f) {
   float w = static_cast<float>(img.width());
   img.Shade([](float u, float v) {
@@ -342,6 +352,7 @@ bool BuildArt(const std::string& name, int width, int height, const Fonts& fonts
   else if (name == "flag_vexa") FlagVexa(img, fonts);
   else if (name == "flag_emberon") FlagEmberon(img, fonts);
   else if (name == "particle") Particle(img);
+  else if (name == "flame_palette") FlamePalette(img);
   else if (name == "calibration") Calibration(img, fonts);
   else if (name == "sunset") Sunset(img);
   else if (name == "rings") Rings(img);

@@ -207,6 +207,8 @@ const NamedFile kResourceFiles[] = {
     {"flag_support.jpg", "surface/brushed/256/256"},
     {"particle.jpg", "art/particle/64/64"},
     {"film_noise.jpg", "surface/noise/512/512"},
+    // The fractal flame's colour palette.
+    {"flame_palette.jpg", "art/flame_palette/256/8"},
     // The LED controller's header bitmap and icon.
     {"led_header.bmp", "art/logo_product/210/45/bmp"},
     {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},

@@ -706,7 +706,7 @@ void RunGlsl(const ShaderText &text) {
       const GLint location = gl.GetUniformLocation(id, s.name.c_str());
       EXPECT_GE(location, 0) << "uniform " << s.name;
       if (location < 0) continue;
-      if (s.kind == ProbeSetting::Matrix) {
+      if (s.kind == ProbeSetting::Matrix || (s.kind == ProbeSetting::Numbers && s.count == 16)) {
         gl.UniformMatrix4fv(location, 1, GL_FALSE, s.values);
       } else if (s.kind == ProbeSetting::Numbers) {
         switch (s.count) {

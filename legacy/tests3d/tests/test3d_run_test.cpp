@@ -9,6 +9,8 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -81,6 +83,7 @@ public:
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glReadPixels(0, 0, image.w, image.h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
       captured = true;
+      glError = glGetError();
     }
     return Base::swapBuffers(dt);
   }
@@ -98,6 +101,7 @@ public:
   size_t samplesWanted = 2;
   bool escapePosted = false;
   bool captured = false;
+  GLenum glError = GL_NO_ERROR;  // the first error left by the captured frame
   Image image;
 };
 
@@ -235,6 +239,66 @@ TEST_F(TestRun, WavyPlaneStabilityShowsItsDisplay) {
   EXPECT_GT(yellow, 10) << "the first line of the information block";
   EXPECT_EQ(2250000 * 2, test->planeFaces);
   EXPECT_EQ(1501 * 1501, test->planeVertices);
+}
+
+// Started as from the command line (no particle-count dialog), with a
+// smaller count than the default so that a frame stays short on Mesa.
+TEST_F(TestRun, FractalFlameDrawsItsParticles) {
+  g_app.startedFromCommandLine = 1;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL3_FractalFlame>());
+  ASSERT_NE(nullptr, test);
+  test->requestedCount = 500000;
+  ASSERT_TRUE(SelectTestById(2101));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  g_app.startedFromCommandLine = 0;
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(500000u, test->particleCount);
+  EXPECT_EQ(nullptr, test->particleData) << "freed with the scene";
+  const Image &img = test->image;
+  img.savePng("test3d_fractal_flame.png");
+  // The flame lies around the window's centre: bright, warm pixels there,
+  // none of them in the plain background's colours.
+  int warm = 0;
+  for (int y = img.h / 4; y < img.h * 3 / 4; ++y)
+    for (int x = img.w / 4; x < img.w * 3 / 4; ++x) {
+      const Rgb p = img.at(x, y);
+      warm += p.r > 90 && p.r > p.b ? 1 : 0;
+    }
+  EXPECT_GT(warm, 200) << "flame pixels in the middle half";
+}
+
+TEST_F(TestRun, GfOcSphereIsTessellatedAndLit) {
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL4_TessySphere>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2201));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(nullptr, test->sphereMesh) << "released with the scene";
+  char params[64];
+  ASSERT_TRUE(test->getScoreParams(params, sizeof params));
+  EXPECT_NE(nullptr, std::strstr(params, "_32_32")) << params;
+  const Image &img = test->image;
+  img.savePng("test3d_gf_oc.png");
+  // The sphere (radius 10 seen from 27 units) fills the middle of the
+  // window; the background there would be a smooth brown gradient. The
+  // lit, textured surface differs from pixel to pixel.
+  int differing = 0;
+  for (int y = img.h / 3; y < img.h * 2 / 3; ++y)
+    for (int x = img.w / 3; x < img.w * 2 / 3 - 1; ++x) {
+      const Rgb a = img.at(x, y), b = img.at(x + 1, y);
+      differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12 ? 1 : 0;
+    }
+  EXPECT_GT(differing, 300) << "a textured sphere in the middle third";
 }
 
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {

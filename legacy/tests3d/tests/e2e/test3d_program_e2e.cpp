@@ -47,25 +47,26 @@ int Count(const std::vector<unsigned char> &image, int w, int x0, int y0, int x1
   return n;
 }
 
-// The 2002 benchmark: fixed 60 s after a 4 s warm-up, so this case runs
-// alone (RUN_SERIAL) and is the suite's only full-length benchmark.
-TEST(Test3DProgram, WavyPlaneBenchmarkScoresAndWritesItsRow) {
-  Program program("tests3d_e2e_benchmark");
+// A benchmark without the GUI: fixed 60 s after a 4 s warm-up, so these
+// cases run alone (RUN_SERIAL) and are the suite's only full-length
+// benchmarks. The score row is checked field by field.
+void CheckBenchmarkRow(int id, const char *name) {
+  Program program(("tests3d_e2e_benchmark_" + std::to_string(id)).c_str());
   DeleteFileA((program.folder + "Emberon_Scores.csv").c_str());
-  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=2002 /run_mode=1 /width=320 /height=240 "
-                           "/log_score /noscore",
+  EXPECT_EQ(0, program.run("/display_gui=0 /test3d=" + std::to_string(id) +
+                           " /run_mode=1 /width=320 /height=240 /log_score /noscore",
                            300000))
       << program.log();
   const std::string log = program.log();
-  EXPECT_NE(std::string::npos, log.find("Wavy Plane (GL2) - benchmark completed, exit render thread ok."))
+  EXPECT_NE(std::string::npos, log.find(std::string(name) + " - benchmark completed, exit render thread ok."))
       << log;
   const std::string csv = ReadFile(program.folder + "Emberon_Scores.csv");
   const size_t rowStart = csv.find("\r\n");
   ASSERT_NE(std::string::npos, rowStart) << csv;
   const std::string row = csv.substr(rowStart + 2, csv.find("\r\n", rowStart + 2) - rowStart - 2);
-  EXPECT_EQ(0u, row.find("Wavy Plane (GL2),")) << row;
+  EXPECT_EQ(0u, row.find(std::string(name) + ",")) << row;
   const std::vector<std::string> fields = Split(row, ',');
-  ASSERT_GE(fields.size(), 8u) << row;
+  ASSERT_GE(fields.size(), 12u) << row;
   // From the end: client width and height, fullscreen, time-based, max
   // time, score, three temperatures, average, min and max FPS.
   EXPECT_EQ("320", fields[fields.size() - 12]) << row;
@@ -73,6 +74,10 @@ TEST(Test3DProgram, WavyPlaneBenchmarkScoresAndWritesItsRow) {
   EXPECT_EQ("60000", fields[fields.size() - 8]) << row;
   EXPECT_GT(std::atoi(fields[fields.size() - 7].c_str()), 0) << row;
 }
+
+TEST(Test3DProgram, WavyPlaneBenchmarkScoresAndWritesItsRow) { CheckBenchmarkRow(2002, "Wavy Plane (GL2)"); }
+
+TEST(Test3DProgram, GfOcBenchmarkScoresAndWritesItsRow) { CheckBenchmarkRow(2201, "GF OC Test (GL4)"); }
 
 bool IsGaugeGreen(const Rgba &p) { return p.g > 120 && p.r < 90 && p.b < 110; }
 bool IsGaugeRed(const Rgba &p) { return p.r > 120 && p.g < 70 && p.b < 70; }
@@ -82,6 +87,9 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   char profile[MAX_PATH];
   GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
   ASSERT_TRUE(Exists(profile)) << profile;
+  // The capture reads the screen: it must be in its own mode (an earlier
+  // case of the session may have left a smaller one).
+  ChangeDisplaySettingsA(nullptr, 0);
   Program program("tests3d_e2e_stability");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2002 /run_mode=2 /width=640 /height=480 "
                             "/render_gpu_monitor=1 /render_temp_graph=1 /log_temperature",
@@ -93,7 +101,10 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   const DWORD start = GetTickCount();
   while (CountElements(ReadFile(xmlPath), "<temperature ") < 8 && GetTickCount() - start < 90000)
     Sleep(200);
-  Sleep(1500);
+  // The capture reads the screen: other suites' windows opened meanwhile
+  // must not lie over this one, so it goes on top and draws again first.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  Sleep(2500);
   int w = 0, h = 0;
   const std::vector<unsigned char> image = CaptureWindowRgba(window, &w, &h);
   SaveWindowPng(window, "test3d_wavy_plane_two_gpus.png");
@@ -110,5 +121,62 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   EXPECT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile(xmlPath.c_str())) << ReadFile(xmlPath);
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
 }
+
+// The tests of OpenGL 3 and 4 without the GUI: a 320x240 stability run
+// ended by ESC after its first frames, and the same start on a context
+// whose version Mesa reports lower. Mesa reads MESA_GL_VERSION_OVERRIDE
+// from the process's Unix environment, which a variable set here does not
+// reach: CTest sets it (3.2COMPAT) for the whole test program of that case.
+// An OpenGL 4 test asks the render window for a 4.x context, and the
+// render window refuses one whose major version is lower before the test
+// can check the version itself: its message is the render window's.
+struct SceneCase {
+  int id;
+  const char *name;
+  const char *versionMessage;
+};
+const SceneCase kSceneCases[] = {
+    {2101, "Fractal Flame (GL3)", "Fractal Flame (GL3) - this test requires an OpenGL 3.3 support."},
+    {2201, "GF OC Test (GL4)", "GF OC Test (GL4): render window creation failed!"},
+};
+
+class Test3DScenes : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
+  const SceneCase &c = GetParam();
+  Program program(("tests3d_e2e_scene_" + std::to_string(c.id)).c_str());
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) +
+                            " /run_mode=2 /width=320 /height=240"));
+  HWND window = WaitForWindowOfClass("Vexa3DApp", 60000);
+  ASSERT_NE(nullptr, window) << program.log();
+  const std::string initDone = std::string(c.name) + " - initialization done.";
+  const DWORD start = GetTickCount();
+  while (program.log().find(initDone) == std::string::npos && GetTickCount() - start < 60000) Sleep(200);
+  Sleep(3000);  // the first frames
+  SaveWindowPng(window, "test3d_scene_" + std::to_string(c.id) + ".png");
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(std::string::npos, log.find(initDone)) << log;
+  EXPECT_NE(std::string::npos, log.find(std::string(c.name) + " - exit render thread ok.")) << log;
+}
+
+TEST_P(Test3DScenes, OlderOpenGLGivesTheVersionMessage) {
+  const SceneCase &c = GetParam();
+  char version[32] = "";
+  GetEnvironmentVariableA("MESA_GL_VERSION_OVERRIDE", version, sizeof version);
+  ASSERT_STREQ("3.2COMPAT", version) << "runs under CTest's tests3d.program_old_opengl";
+  Program program(("tests3d_e2e_version_" + std::to_string(c.id)).c_str());
+  const int code = program.run("/display_gui=0 /test3d=" + std::to_string(c.id) +
+                               " /run_mode=2 /width=320 /height=240", 60000);
+  EXPECT_NE(0, code) << program.log();
+  EXPECT_NE(-1, code) << "ended in time";
+  EXPECT_NE(std::string::npos, program.log().find(c.versionMessage)) << program.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, Test3DScenes, ::testing::ValuesIn(kSceneCases),
+                         [](const ::testing::TestParamInfo<SceneCase> &info) {
+                           return "Test" + std::to_string(info.param.id);
+                         });
 
 }  // namespace

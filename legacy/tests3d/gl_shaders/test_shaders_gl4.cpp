@@ -1,0 +1,133 @@
+#include "test_shaders_gl4.h"
+
+// The control stage passes its vertex through and sets the levels; the
+// evaluation stage interpolates with the barycentric coordinates, lifts
+// the point along the normal by the bump map, projects it (positions are in
+// world space already) and hands the light and eye vectors over in the
+// tangent frame: of N x (Model x z) and N x (Model x y) the longer one is
+// T (the second on a tie), B = N x T, all three taken to eye space. The
+// generated triangles wind clockwise: the order of the library's sphere and
+// torus, whose outer faces are the front faces with back-face culling on.
+#define TESS_CONTROL                                               \
+  "#version 400\n"                                                 \
+  "layout(vertices = 3) out;\n"                                    \
+  "uniform float tessLevelInner;\n"                                \
+  "uniform float tessLevelOuter;\n"                                \
+  "in vec4 v_Position[];\n"                                        \
+  "in vec4 v_Color[];\n"                                           \
+  "in vec3 v_Normal[];\n"                                          \
+  "in vec4 v_UV[];\n"                                              \
+  "out vec4 c_Position[];\n"                                       \
+  "out vec4 c_Color[];\n"                                          \
+  "out vec3 c_Normal[];\n"                                         \
+  "out vec4 c_UV[];\n"                                             \
+  "void main() {\n"                                                \
+  "  c_Position[gl_InvocationID] = v_Position[gl_InvocationID];\n" \
+  "  c_Color[gl_InvocationID] = v_Color[gl_InvocationID];\n"       \
+  "  c_Normal[gl_InvocationID] = v_Normal[gl_InvocationID];\n"     \
+  "  c_UV[gl_InvocationID] = v_UV[gl_InvocationID];\n"             \
+  "  if (gl_InvocationID == 0) {\n"                                \
+  "    gl_TessLevelInner[0] = tessLevelInner;\n"                   \
+  "    gl_TessLevelOuter[0] = tessLevelOuter;\n"                   \
+  "    gl_TessLevelOuter[1] = tessLevelOuter;\n"                   \
+  "    gl_TessLevelOuter[2] = tessLevelOuter;\n"                   \
+  "  }\n"                                                          \
+  "}\n"
+
+#define TESS_EVALUATION_HEAD                                                          \
+  "#version 400\n"                                                                    \
+  "layout(triangles, fractional_even_spacing, cw) in;\n"                             \
+  "uniform mat4 ProjectionMatrix;\n"                                                  \
+  "uniform mat4 ViewMatrix;\n"                                                        \
+  "uniform mat4 ModelMatrix;\n"                                                       \
+  "uniform sampler2D bumpMap;\n"                                                      \
+  "uniform float bumpScale;\n"                                                        \
+  "in vec4 c_Position[];\n"                                                           \
+  "in vec4 c_Color[];\n"                                                              \
+  "in vec3 c_Normal[];\n"                                                             \
+  "in vec4 c_UV[];\n"                                                                 \
+  "out vec4 e_UV;\n"                                                                  \
+  "out vec3 e_EyeDir;\n"                                                              \
+  "vec3 T, B, N;\n"                                                                   \
+  "vec4 eyeP;\n"                                                                      \
+  "vec3 InFrame(vec3 v) { return vec3(dot(v, T), dot(v, B), dot(v, N)); }\n"          \
+  "void Evaluate() {\n"                                                               \
+  "  vec3 w = gl_TessCoord;\n"                                                        \
+  "  vec4 p = w.x * c_Position[0] + w.y * c_Position[1] + w.z * c_Position[2];\n"     \
+  "  vec3 n = normalize(w.x * c_Normal[0] + w.y * c_Normal[1] + w.z * c_Normal[2]);\n" \
+  "  e_UV = w.x * c_UV[0] + w.y * c_UV[1] + w.z * c_UV[2];\n"                         \
+  "  vec4 bump = texture(bumpMap, e_UV.xy);\n"                                        \
+  "  p.xyz += n * bump.r * bumpScale;\n"                                              \
+  "  eyeP = ViewMatrix * p;\n"                                                        \
+  "  gl_Position = ProjectionMatrix * eyeP;\n"                                        \
+  "  vec3 c1 = cross(n, (ModelMatrix * vec4(0.0, 0.0, 1.0, 0.0)).xyz);\n"             \
+  "  vec3 c2 = cross(n, (ModelMatrix * vec4(0.0, 1.0, 0.0, 0.0)).xyz);\n"             \
+  "  vec3 t = length(c1) > length(c2) ? c1 : c2;\n"                                   \
+  "  vec3 b = cross(n, t);\n"                                                         \
+  "  T = normalize((ViewMatrix * vec4(t, 0.0)).xyz);\n"                               \
+  "  B = normalize((ViewMatrix * vec4(b, 0.0)).xyz);\n"                               \
+  "  N = normalize((ViewMatrix * vec4(n, 0.0)).xyz);\n"                               \
+  "  e_EyeDir = InFrame(-eyeP.xyz);\n"                                                \
+  "}\n"
+
+#define MESH_VERTEX                                               \
+  "#version 400\n"                                                \
+  "in vec4 In_Position;\n"                                        \
+  "in vec3 In_Normal;\n"                                          \
+  "in vec4 In_UV;\n"                                              \
+  "uniform mat4 ModelMatrix;\n"                                   \
+  "uniform float UVScale;\n"                                      \
+  "out vec4 v_Position;\n"                                        \
+  "out vec4 v_Color;\n"                                           \
+  "out vec3 v_Normal;\n"                                          \
+  "out vec4 v_UV;\n"                                              \
+  "void main() {\n"                                               \
+  "  v_Position = ModelMatrix * In_Position;\n"                   \
+  "  v_UV = In_UV * UVScale;\n"                                   \
+  "  v_Normal = (ModelMatrix * vec4(In_Normal, 0.0)).xyz;\n"      \
+  "  v_Color = vec4(v_Normal, 1.0);\n"                            \
+  "}\n"
+
+const GlslStageTexts kTestTessSphereProgram = {
+    MESH_VERTEX,
+    TESS_CONTROL,
+    TESS_EVALUATION_HEAD
+    "uniform vec4 LightPosition;\n"
+    "out vec3 e_LightDir;\n"
+    "void main() {\n"
+    "  Evaluate();\n"
+    "  e_LightDir = InFrame((ViewMatrix * LightPosition).xyz - eyeP.xyz);\n"
+    "}\n",
+    "#version 400\n"
+    "uniform sampler2D diffuseMap;\n"
+    "uniform sampler2D bumpMap;\n"
+    "uniform sampler2D normalMap;\n"
+    "uniform vec4 LightAmbient;\n"
+    "uniform vec4 LightDiffuse;\n"
+    "uniform vec4 LightSpecular;\n"
+    "uniform vec4 MatAmbient;\n"
+    "uniform vec4 MatDiffuse;\n"
+    "uniform vec4 MatSpecular;\n"
+    "in vec4 e_UV;\n"
+    "in vec3 e_EyeDir;\n"
+    "in vec3 e_LightDir;\n"
+    "out vec4 Out_Color;\n"
+    "void main() {\n"
+    "  vec3 base = texture(diffuseMap, e_UV.xy).rgb;\n"
+    "  vec3 bump = texture(bumpMap, e_UV.xy).rgb;\n"
+    "  vec3 bN = normalize(texture(normalMap, e_UV.xy).rgb * 2.0 - 1.0);\n"
+    "  vec3 color = LightAmbient.rgb * MatAmbient.rgb * base;\n"
+    "  vec3 L = normalize(e_LightDir);\n"
+    "  float lambert = dot(bN, L);\n"
+    "  float d = max(L.z, 0.0) * max(lambert, 0.0);\n"
+    "  if (d > 0.0) {\n"
+    "    color += LightDiffuse.rgb * MatDiffuse.rgb * d * base;\n"
+    "    if (lambert > 0.0 && L.z > 0.0) {\n"
+    "      vec3 E = normalize(e_EyeDir);\n"
+    "      float s = pow(max(dot(reflect(-L, bN), E), 0.0), MatSpecular.a);\n"
+    "      color += LightSpecular.rgb * MatSpecular.rgb * s * d * bump.r;\n"
+    "    }\n"
+    "  }\n"
+    "  Out_Color = vec4(color, 1.0);\n"
+    "}\n",
+};
