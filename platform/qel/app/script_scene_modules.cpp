@@ -16,7 +16,8 @@
 //                   create_torus(R, r, segments) -> id; create_sphere(r, segments) -> id;
 //                   create_plane(size, segments) -> id (x, z in -size/2..size/2, y 0, facing +y);
 //                   create_from_data_library(key) -> id or nil; draw(id[, patches])
-//   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil;
+//   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil
+//                   (a relative path from the program's folder);
 //                   bind(id, unit) (id 0 unbinds);
 //                   create_noise{width, height, dots, shadow = {r, g, b, a}, fur = {r, g, b, a},
 //                                float = bool, seed = n} -> id, or nil, "out of memory"
@@ -320,6 +321,18 @@ int MeshCreatePlane(lua_State *L) {
                  }));
 }
 
+// Files the scenes read beside the program ("data/...", "./media/..."): a
+// relative path is taken from the program's folder, not from whatever
+// folder the program was started in.
+std::string BesideProgram(SceneWindow &w, const char *path) {
+  const bool absolute = path[0] == '/' || path[0] == '\\' || (path[0] != '\0' && path[1] == ':');
+  if (absolute)
+    return path;
+  if ((path[0] == '.') && (path[1] == '/' || path[1] == '\\'))
+    path += 2;
+  return std::string(w.engine.get_app_directory()) + path;
+}
+
 // The data library of run-parameter slot 0, loaded on the window's first
 // request; null (traced once) when it cannot be bound.
 const DataLibraryBinding *Library(lua_State *L) {
@@ -448,7 +461,7 @@ int TextureLoadFromDataLibrary(lua_State *L) {
 int TextureLoadFromFile(lua_State *L) {
   const char *path = luaL_checkstring(L, 1);
   int width = 0, height = 0, channels = 0;
-  stbi_uc *pixels = stbi_load(path, &width, &height, &channels, 4);
+  stbi_uc *pixels = stbi_load(BesideProgram(Window(L), path).c_str(), &width, &height, &channels, 4);
   return TextureFromImage(L, pixels, width, height, path);
 }
 
@@ -735,7 +748,7 @@ int TextLoadFont(lua_State *L) {
   const char *path = luaL_checkstring(L, 1);
   auto *font = new BitmapFont;
   std::string error;
-  if (!LoadBitmapFont(path, font, &error)) {
+  if (!LoadBitmapFont(BesideProgram(w, path).c_str(), font, &error)) {
     ReleaseBitmapFont(*font);
     delete font;
     w.engine.trace_error("Window %s - %s", w.attributes.name, error.c_str());

@@ -35,13 +35,6 @@ std::string ReadFile(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
 class NativeWindow {
 public:
   NativeWindow(int width, int height) {
@@ -86,12 +79,12 @@ struct Outcome {
 class SceneRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The scenes read their files beside the program ("data/..."); the
-    // pictures go to the test's own folder.
+    // The test runs in a folder of its own, not the program's: the scenes
+    // find their files ("data/...") beside the program all the same.
     char folder[MAX_PATH] = "";
     GetCurrentDirectoryA(MAX_PATH, folder);
     pictures_ = folder;
-    SetCurrentDirectoryA(ProgramFolder().c_str());
+    ASSERT_NE(pictures_ + "\\", engine_.get_app_directory());
     trace_ = pictures_ + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_trace.txt";
     ASSERT_EQ(BindDataLibrary("emberon_data_x64.dll", kEmberonDataX64ExportNames, &library_),
               DataLibraryBindResult::kOk);
@@ -220,6 +213,9 @@ TEST_F(SceneRunTest, FurCoreBurnerFurballAndFurryVexa) {
   EXPECT_NE(trace.find("Fur scene - torus, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
   EXPECT_NE(trace.find("Fur scene - mesh, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Selected GPU memory test mode"), std::string::npos) << trace;
+  // The font and the colour textures were found beside the program.
+  EXPECT_EQ(trace.find("[ERROR]"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("[WARNING]"), std::string::npos) << trace;
 }
 
 TEST_F(SceneRunTest, FurMemoryBurnerOnA2048MbBoardStopsAtTheInjectedOutOfMemory) {
