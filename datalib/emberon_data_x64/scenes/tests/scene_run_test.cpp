@@ -7,6 +7,7 @@
 
 #include "data_library_binding.h"
 #include "qel_app.h"
+#include "native_test_window.h"
 #include "qel3d_render.h"
 
 #include <windows.h>
@@ -34,31 +35,6 @@ std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-class NativeWindow {
-public:
-  NativeWindow(int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "emberon_scene_test";
-    RegisterClassA(&windowClass);
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    handle = CreateWindowA("emberon_scene_test", "scene test", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ShowWindow(handle, SW_SHOWNOACTIVATE);
-    Pump();
-  }
-  ~NativeWindow() { DestroyWindow(handle); }
-  static void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&message);
-  }
-  HWND handle;
-};
 
 struct SceneRun {
   const char *name;  // of the picture
@@ -124,7 +100,7 @@ protected:
     }
     qel::Window3dAttributes a;
     EXPECT_TRUE(engine_.core3d_get_window3d_attributes(0, &a));
-    NativeWindow native(kWidth, kHeight);
+    NativeTestWindow native(kWidth, kHeight);
     const int id = engine_.core3d_create_window3d(nullptr, native.handle, 0, kWidth, kHeight, a.antialiasing,
                                                   a.gl_major, a.gl_minor, a.core_profile, a.debug_profile,
                                                   a.software_renderer);
@@ -152,7 +128,7 @@ protected:
         break;
       }
       ++out.frames;
-      NativeWindow::Pump();
+      NativeTestWindow::Pump();
       if (!pictured && out.seconds >= pictureAt) {
         pictured = true;
         std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
