@@ -145,7 +145,13 @@ function qvx.draw_progress(b, width)
   width = width or b.width
   sw_window.fill_rect(0, 0, width, 20, 0.1, 0.1, 0.1, 1)
   sw_window.fill_rect(0, 5, math.floor(width * b.progress / 100), 10, 0.9, 0.45, 0.1, 1)
-  sw_text.draw(8, 24, 1, 1, 1, 1, string.format("BENCHMARKING... %d %% completed", math.floor(b.progress)), 0.5)
+  -- The text is formatted only when the whole percent changes.
+  local percent = math.floor(b.progress)
+  if percent ~= b.progress_shown then
+    b.progress_shown = percent
+    b.progress_text = string.format("BENCHMARKING... %d %% completed", percent)
+  end
+  sw_text.draw(8, 24, 1, 1, 1, 1, b.progress_text, 0.5)
 end
 
 -- The score screen's lines; `renderer` is the OpenGL renderer's name.

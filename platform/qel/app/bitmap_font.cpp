@@ -1,5 +1,7 @@
 #include "bitmap_font.h"
 
+#include "scene_window.h"
+
 #include <stb_image.h>
 #include <tinyxml2.h>
 
@@ -29,47 +31,9 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char *source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-GLuint BuildProgram() {
-  GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader), pixel = Compile(GL_FRAGMENT_SHADER, kPixelShader);
-  if (vertex == 0 || pixel == 0) {
-    glDeleteShader(vertex);
-    glDeleteShader(pixel);
-    return 0;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, pixel);
-  glBindAttribLocation(program, 0, "a_position");
-  glBindAttribLocation(program, 1, "a_texcoord");
-  glBindFragDataLocation(program, 0, "o_color");
-  glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(pixel);
-  GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 }  // namespace
 
-bool LoadBitmapFont(const char *path, BitmapFont *font, std::string *error) {
+bool LoadBitmapFont(qel::AppEngine &engine, const char *path, BitmapFont *font, std::string *error) {
   tinyxml2::XMLDocument descriptor;
   if (descriptor.LoadFile(path) != tinyxml2::XML_SUCCESS || descriptor.RootElement() == nullptr) {
     *error = std::string("cannot read the font descriptor ") + path;
@@ -112,7 +76,11 @@ bool LoadBitmapFont(const char *path, BitmapFont *font, std::string *error) {
     *error = "cannot decode the font page " + pagePath;
     return false;
   }
-  font->program = BuildProgram();
+  SceneProgram program;
+  program.name = "bitmap font";
+  program.vertex = kVertexShader;
+  program.fragment = kPixelShader;
+  font->program = LinkSceneProgram(engine, program, true);
   if (font->program == 0) {
     stbi_image_free(pixels);
     *error = "the font program does not build";
@@ -133,9 +101,9 @@ bool LoadBitmapFont(const char *path, BitmapFont *font, std::string *error) {
   glBindVertexArray(font->vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, font->vertices);
   glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void *>(0));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void *>(2 * sizeof(float)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void *>(2 * sizeof(float)));
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return true;

@@ -4,6 +4,8 @@
 // the window's render thread.
 #pragma once
 
+#include "qel_app.h"
+
 #include <GL/glew.h>
 
 #include <string>
@@ -24,8 +26,8 @@ struct BitmapFont {
 
 // Reads `path` and the page it names (beside it) and makes the OpenGL
 // objects. False with `error` set when a file cannot be read or decoded, the
-// descriptor is not well-formed or the program does not build.
-bool LoadBitmapFont(const char *path, BitmapFont *font, std::string *error);
+// descriptor is not well-formed or the program does not build (traced).
+bool LoadBitmapFont(qel::AppEngine &engine, const char *path, BitmapFont *font, std::string *error);
 
 // Draws `text` (bytes 32..255; others are skipped) with its top-left corner at
 // (x, y) pixels from the viewport's top-left corner, glyphs scaled by `scale`.

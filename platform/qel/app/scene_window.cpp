@@ -52,39 +52,48 @@ SceneWindow::SceneWindow(qel::AppEngine &e, int windowId) : engine(e), id(window
 
 SceneWindow::~SceneWindow() { kill(); }
 
+GLuint LinkSceneProgram(qel::AppEngine &engine, const SceneProgram &p, bool fragDataBinding) {
+  GLuint program = glCreateProgram();
+  bool ok = AttachShader(engine, program, GL_VERTEX_SHADER, p.vertex, p.name, "vertex") &&
+            AttachShader(engine, program, GL_TESS_CONTROL_SHADER, p.tess_control, p.name, "tessellation control") &&
+            AttachShader(engine, program, GL_TESS_EVALUATION_SHADER, p.tess_evaluation, p.name,
+                         "tessellation evaluation") &&
+            AttachShader(engine, program, GL_GEOMETRY_SHADER, p.geometry, p.name, "geometry") &&
+            AttachShader(engine, program, GL_FRAGMENT_SHADER, p.fragment, p.name, "pixel");
+  if (ok) {
+    // The scenes' fixed attribute and output names.
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_normal");
+    glBindAttribLocation(program, 2, "a_texcoord");
+    glBindAttribLocation(program, 3, "a_instance");
+    if (fragDataBinding)
+      glBindFragDataLocation(program, 0, "o_color");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[2048] = "";
+      glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      engine.trace_error("GPU program %s - link failed: %s", p.name.c_str(), log);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 bool SceneWindow::compile(const SceneGraph &scene, const char *modulePrefix) {
   const std::string windowName = attributes.name;
   for (const SceneProgram &p : scene.programs) {
     if (p.window != windowName)
       continue;
-    GLuint program = glCreateProgram();
-    bool ok = AttachShader(engine, program, GL_VERTEX_SHADER, p.vertex, p.name, "vertex") &&
-              AttachShader(engine, program, GL_TESS_CONTROL_SHADER, p.tess_control, p.name, "tessellation control") &&
-              AttachShader(engine, program, GL_TESS_EVALUATION_SHADER, p.tess_evaluation, p.name,
-                           "tessellation evaluation") &&
-              AttachShader(engine, program, GL_GEOMETRY_SHADER, p.geometry, p.name, "geometry") &&
-              AttachShader(engine, program, GL_FRAGMENT_SHADER, p.fragment, p.name, "pixel");
-    if (ok) {
-      // The scenes' fixed attribute and output names.
-      glBindAttribLocation(program, 0, "a_position");
-      glBindAttribLocation(program, 1, "a_normal");
-      glBindAttribLocation(program, 2, "a_texcoord");
-      if (render.is_core_profile() || render.supports_gl_version(3, 0))
-        glBindFragDataLocation(program, 0, "o_color");
-      glLinkProgram(program);
-      GLint linked = 0;
-      glGetProgramiv(program, GL_LINK_STATUS, &linked);
-      if (!linked) {
-        char log[2048] = "";
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        engine.trace_error("GPU program %s - link failed: %s", p.name.c_str(), log);
-        ok = false;
-      }
-    }
-    if (!ok) {
-      glDeleteProgram(program);
+    const GLuint program =
+        LinkSceneProgram(engine, p, render.is_core_profile() || render.supports_gl_version(3, 0));
+    if (program == 0)
       return false;
-    }
     programs[p.name] = program;
     engine.trace_debug("GPU program %s compiled (window %s).", p.name.c_str(), windowName.c_str());
   }
@@ -143,6 +152,8 @@ void SceneWindow::kill() {
       if (mesh.vertexArray != 0)
         glDeleteVertexArrays(1, &mesh.vertexArray);
       glDeleteBuffers(1, &mesh.vertices);
+      if (mesh.instances != 0)
+        glDeleteBuffers(1, &mesh.instances);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (SceneTarget &target : targets) {

@@ -30,6 +30,9 @@ struct SceneMesh {
   GLuint vertexArray = 0;
   GLuint vertices = 0;
   GLsizei count = 0;  // vertices drawn as triangles
+  // Instancing: one position offset per instance (a_instance, location 3).
+  GLuint instances = 0;
+  GLsizei instanceCount = 0;
 };
 
 // An offscreen target of a window's scripts: a colour texture (one of the
@@ -63,6 +66,7 @@ public:
   std::map<std::string, GLuint> programs;
   GLuint currentProgram = 0;
   std::vector<SceneMesh> meshes;      // id = index + 1
+  std::vector<float> instanceScratch;  // the offsets being handed to a mesh
   std::vector<GLuint> textures;       // id = index + 1
   int noiseTexturesMade = 0;          // by create_noise, for the injected out-of-memory
   std::vector<SceneTarget> targets;   // id = index + 1
@@ -88,6 +92,14 @@ public:
   // TERMINATE scripts, then the window's objects, Lua state and context.
   void kill();
 };
+
+// One GPU program of a scene (or of the engine's own drawing, in the same
+// form) compiled and linked on the current context, with the scenes' fixed
+// attribute locations (a_position 0, a_normal 1, a_texcoord 2, a_instance
+// 3) and, when
+// `fragDataBinding`, o_color as colour 0. 0 when a stage does not compile
+// or the program does not link, with the driver's log traced.
+GLuint LinkSceneProgram(qel::AppEngine &engine, const SceneProgram &program, bool fragDataBinding);
 
 // Progress of the scene windows' loading (sw_window.set_progress), read by
 // the host's wait screen on another thread. Process-wide: one scene is

@@ -15,8 +15,10 @@
 //   <p>mesh:        create_quad() -> id (x, y in -1..1, z 0, uv 0..1);
 //                   create_torus(R, r, segments) -> id; create_sphere(r, segments) -> id;
 //                   create_plane(size, segments) -> id (x, z in -size/2..size/2, y 0, facing +y);
-//                   create_from_data_library(key) -> id or nil; draw(id[, patches])
-//   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil;
+//                   create_from_data_library(key) -> id or nil; draw(id[, patches]);
+//                   set_instances(id, {x, y, z, ...}) (offsets, a_instance); draw_instanced(id, count)
+//   <p>texture:     load_from_data_library(key) -> id or nil; load_from_file(path) -> id or nil
+//                   (a relative path from the program's folder);
 //                   bind(id, unit) (id 0 unbinds);
 //                   create_noise{width, height, dots, shadow = {r, g, b, a}, fur = {r, g, b, a},
 //                                float = bool, seed = n} -> id, or nil, "out of memory"
@@ -320,6 +322,18 @@ int MeshCreatePlane(lua_State *L) {
                  }));
 }
 
+// Files the scenes read beside the program ("data/...", "./media/..."): a
+// relative path is taken from the program's folder, not from whatever
+// folder the program was started in.
+std::string BesideProgram(SceneWindow &w, const char *path) {
+  const bool absolute = path[0] == '/' || path[0] == '\\' || (path[0] != '\0' && path[1] == ':');
+  if (absolute)
+    return path;
+  if ((path[0] == '.') && (path[1] == '/' || path[1] == '\\'))
+    path += 2;
+  return std::string(w.engine.get_app_directory()) + path;
+}
+
 // The data library of run-parameter slot 0, loaded on the window's first
 // request; null (traced once) when it cannot be bound.
 const DataLibraryBinding *Library(lua_State *L) {
@@ -401,6 +415,58 @@ int MeshDraw(lua_State *L) {
   return 0;
 }
 
+// Position offsets of the instances of a mesh, as vec3 attribute 3 with one
+// value per instance. Called again, the offsets are replaced (a frame's
+// update of moving instances reuses the buffer and the scratch array).
+int MeshSetInstances(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  luaL_argcheck(L, id >= 1 && id <= lua_Integer(w.meshes.size()), 1, "no such mesh");
+  luaL_checktype(L, 2, LUA_TTABLE);
+  SceneMesh &mesh = w.meshes[size_t(id - 1)];
+  if (mesh.vertexArray == 0)
+    return luaL_error(L, "instancing needs a context with vertex array objects");
+  const lua_Integer values = luaL_len(L, 2);
+  luaL_argcheck(L, values % 3 == 0 && values / 3 <= 1000000, 2, "offsets come in threes (at most 1000000)");
+  std::vector<float> &offsets = w.instanceScratch;
+  offsets.resize(size_t(values));
+  for (lua_Integer i = 0; i < values; ++i) {
+    lua_rawgeti(L, 2, i + 1);
+    offsets[size_t(i)] = static_cast<float>(luaL_checknumber(L, -1));
+    lua_pop(L, 1);
+  }
+  glBindVertexArray(mesh.vertexArray);
+  if (mesh.instances == 0) {
+    glGenBuffers(1, &mesh.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), reinterpret_cast<void *>(0));
+    glVertexAttribDivisor(3, 1);
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+  }
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(offsets.size() * sizeof(float)), offsets.data(), GL_DYNAMIC_DRAW);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  mesh.instanceCount = static_cast<GLsizei>(values / 3);
+  return 0;
+}
+
+int MeshDrawInstanced(lua_State *L) {
+  SceneWindow &w = Window(L);
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  luaL_argcheck(L, id >= 1 && id <= lua_Integer(w.meshes.size()), 1, "no such mesh");
+  const SceneMesh &mesh = w.meshes[size_t(id - 1)];
+  const lua_Integer count = luaL_checkinteger(L, 2);
+  luaL_argcheck(L, count >= 0 && count <= mesh.instanceCount, 2, "more instances than offsets");
+  if (count == 0)
+    return 0;
+  glBindVertexArray(mesh.vertexArray);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(count));
+  glBindVertexArray(0);
+  return 0;
+}
+
 // --------------------------------------------------------------- texture
 
 int AddTexture(lua_State *L, const stbi_uc *pixels, int width, int height) {
@@ -448,7 +514,7 @@ int TextureLoadFromDataLibrary(lua_State *L) {
 int TextureLoadFromFile(lua_State *L) {
   const char *path = luaL_checkstring(L, 1);
   int width = 0, height = 0, channels = 0;
-  stbi_uc *pixels = stbi_load(path, &width, &height, &channels, 4);
+  stbi_uc *pixels = stbi_load(BesideProgram(Window(L), path).c_str(), &width, &height, &channels, 4);
   return TextureFromImage(L, pixels, width, height, path);
 }
 
@@ -735,7 +801,7 @@ int TextLoadFont(lua_State *L) {
   const char *path = luaL_checkstring(L, 1);
   auto *font = new BitmapFont;
   std::string error;
-  if (!LoadBitmapFont(path, font, &error)) {
+  if (!LoadBitmapFont(w.engine, BesideProgram(w, path).c_str(), font, &error)) {
     ReleaseBitmapFont(*font);
     delete font;
     w.engine.trace_error("Window %s - %s", w.attributes.name, error.c_str());
@@ -808,6 +874,8 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                    {"create_plane", MeshCreatePlane},
                                    {"create_from_data_library", MeshCreateFromDataLibrary},
                                    {"draw", MeshDraw},
+                                   {"set_instances", MeshSetInstances},
+                                   {"draw_instanced", MeshDrawInstanced},
                                    {nullptr, nullptr}};
   static const luaL_Reg kTexture[] = {{"load_from_data_library", TextureLoadFromDataLibrary},
                                       {"load_from_file", TextureLoadFromFile},

@@ -3,6 +3,7 @@
 // failures with their traces, and a read-back of what a script drew.
 
 #include "qel_app.h"
+#include "native_test_window.h"
 #include "qel3d_render.h"
 
 #include <windows.h>
@@ -28,32 +29,6 @@ std::string ReadFile(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A visible native window of the test with a client area of width x height.
-class NativeWindow {
-public:
-  NativeWindow(int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "qel_core3d_test";
-    RegisterClassA(&windowClass);
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    handle = CreateWindowA("qel_core3d_test", "core3d test", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ShowWindow(handle, SW_SHOWNOACTIVATE);
-    Pump();
-  }
-  ~NativeWindow() { DestroyWindow(handle); }
-  static void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&message);
-  }
-  HWND handle;
-};
-
 // An engine with the host's names, its traces in a file of the test.
 class Core3d : public ::testing::Test {
 protected:
@@ -71,7 +46,7 @@ protected:
   std::string Trace() const { return ReadFile(trace_); }
   bool Load(const std::string &scene) { return engine.core3d_load_xml_scene_graph_from_memory(scene.data(), scene.size()); }
   // Creates, connects and compiles the engine window for scene window `index`.
-  int Open(NativeWindow &native, int index, int sharedId = 0) {
+  int Open(NativeTestWindow &native, int index, int sharedId = 0) {
     qel::Window3dAttributes a;
     if (!engine.core3d_get_window3d_attributes(index, &a))
       return 0;
@@ -123,7 +98,7 @@ void ExpectScore(int r, int g, int b, const char *what) {
 TEST_F(Core3d, OneWindowFromATextBufferDrawsWhatItsScriptSays) {
   ASSERT_TRUE(Load("<shadewright>" + QuadWindow("main", 3, 2, "1, 0, 0") + "</shadewright>"));
   ASSERT_EQ(engine.core3d_get_num_window3d(), 1);
-  NativeWindow native(96, 64);
+  NativeTestWindow native(96, 64);
   const int id = Open(native, 0);
   ASSERT_GT(id, 0) << Trace();
   EXPECT_EQ(engine.core3d_get_window3d_id("main"), id);
@@ -163,7 +138,7 @@ TEST_F(Core3d, TwoWindowsOnOpenGl32And40SharingObjects) {
   ASSERT_TRUE(Load("<shadewright>" + QuadWindow("first", 4, 0, "0, 1, 0") +
                    QuadWindow("second", 3, 2, "0, 0, 1", "shared_window='first'") + "</shadewright>"));
   ASSERT_EQ(engine.core3d_get_num_window3d(), 2);
-  NativeWindow nativeA(96, 64), nativeB(96, 64);
+  NativeTestWindow nativeA(96, 64), nativeB(96, 64);
   const int a = Open(nativeA, 0);
   ASSERT_GT(a, 0) << Trace();
   ASSERT_TRUE(engine.core3d_compile_scene_window(a)) << Trace();
@@ -197,13 +172,13 @@ TEST_F(Core3d, ResizeReachesTheScripts) {
   ASSERT_TRUE(Load("<shadewright>" + QuadWindow("main", 3, 2, "1, 1, 0") +
                    "<script name='size' window='main' stage='SIZE'>local w, h = sw_window.get_size() "
                    "sw_app.set_benchmark_score(w, h, 0, 0)</script></shadewright>"));
-  NativeWindow native(96, 64);
+  NativeTestWindow native(96, 64);
   const int id = Open(native, 0);
   ASSERT_GT(id, 0);
   ASSERT_TRUE(engine.core3d_compile_scene_window(id));
   ASSERT_TRUE(engine.core3d_run_scripts_init(id));
   SetWindowPos(native.handle, nullptr, 0, 0, 160, 140, SWP_NOMOVE | SWP_NOZORDER);
-  NativeWindow::Pump();
+  NativeTestWindow::Pump();
   engine.core3d_update_window_size(id, 128, 96);
   int w = 0, h = 0;
   qel_app_get_benchmark_score(&w, &h, nullptr, nullptr);
@@ -214,9 +189,43 @@ TEST_F(Core3d, ResizeReachesTheScripts) {
   EXPECT_TRUE(engine.core3d_kill_window3d(id));
 }
 
+TEST_F(Core3d, InstancesOfOneMeshAtTheirOffsets) {
+  // Three small quads side by side, one draw: each instance moved by its
+  // offset; the colour of each spot tells that it was drawn.
+  ASSERT_TRUE(Load(
+      "<shadewright><window name='main' width='96' height='64' gl_version_major='3' gl_version_minor='3' "
+      "gl_core_profile='1'/>"
+      "<gpu_program name='moved' window='main'><vertex_shader><![CDATA[#version 150\nin vec3 a_position;\n"
+      "in vec3 a_instance;\nout float v_which;\nvoid main() { v_which = a_instance.z;\n"
+      "gl_Position = vec4(a_position * 0.2 + vec3(a_instance.xy, 0.0), 1.0); }\n]]></vertex_shader>"
+      "<pixel_shader><![CDATA[#version 150\nin float v_which;\nout vec4 o_color;\n"
+      "void main() { o_color = vec4(v_which, 1.0 - v_which, 0.5, 1.0); }\n]]></pixel_shader></gpu_program>"
+      "<script name='init' window='main' stage='INIT'>quad = sw_mesh.create_quad() "
+      "sw_mesh.set_instances(quad, {-0.6, 0, 0, 0, 0, 0.5, 0.6, 0, 1})</script>"
+      "<script name='frame' window='main' stage='FRAME'><![CDATA[\n"
+      "sw_window.clear(0, 0, 0, 1)\nsw_gpu_program.use('moved')\nsw_mesh.draw_instanced(quad, 3)\n"
+      "local a = {sw_window.read_pixel(19, 32)}\nlocal b = {sw_window.read_pixel(48, 32)}\n"
+      "local c = {sw_window.read_pixel(76, 32)}\nlocal gap = {sw_window.read_pixel(33, 32)}\n"
+      "sw_app.set_benchmark_score(a[1] * 1000 + a[2], b[1] * 1000 + b[2], c[1] * 1000 + c[2], gap[1] + gap[2])\n"
+      "]]></script></shadewright>"));
+  NativeTestWindow native(96, 64);
+  const int id = Open(native, 0);
+  ASSERT_GT(id, 0) << Trace();
+  ASSERT_TRUE(engine.core3d_compile_scene_window(id)) << Trace();
+  ASSERT_TRUE(engine.core3d_run_scripts_init(id)) << Trace();
+  ASSERT_TRUE(engine.core3d_render_frame(id, 0.016f)) << Trace();
+  int spots[4] = {-1, -1, -1, -1};
+  qel_app_get_benchmark_score(&spots[0], &spots[1], &spots[2], &spots[3]);
+  EXPECT_EQ(spots[0], 0 * 1000 + 255);    // offset (-0.6, 0), green
+  EXPECT_NEAR(spots[1], 128 * 1000 + 127, 1001);  // centre, half and half
+  EXPECT_EQ(spots[2], 255 * 1000 + 0);    // offset (0.6, 0), red
+  EXPECT_EQ(spots[3], 0);                 // nothing between them
+  EXPECT_TRUE(engine.core3d_kill_window3d(id));
+}
+
 TEST_F(Core3d, AVersionTheContextCannotGiveFailsWithItsTrace) {
   ASSERT_TRUE(Load("<shadewright>" + QuadWindow("main", 4, 6, "1, 0, 0") + "</shadewright>"));
-  NativeWindow native(96, 64);
+  NativeTestWindow native(96, 64);
   EXPECT_EQ(Open(native, 0), 0);
   EXPECT_NE(Trace().find("no OpenGL 4.6 core context"), std::string::npos) << Trace();
 }
@@ -240,7 +249,7 @@ TEST_F(Core3d, BrokenScriptsAndProgramsFailWithTheirTrace) {
   };
   for (const Row &r : rows) {
     ASSERT_TRUE(Load("<shadewright>" + QuadWindow("main", 3, 2, "1, 0, 0") + r.extra + "</shadewright>"));
-    NativeWindow native(96, 64);
+    NativeTestWindow native(96, 64);
     const int id = Open(native, 0);
     ASSERT_GT(id, 0);
     EXPECT_EQ(engine.core3d_compile_scene_window(id), r.compiles) << r.extra;

@@ -7,6 +7,7 @@
 
 #include "data_library_binding.h"
 #include "qel_app.h"
+#include "native_test_window.h"
 #include "qel3d_render.h"
 
 #include <windows.h>
@@ -35,38 +36,6 @@ std::string ReadFile(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
-class NativeWindow {
-public:
-  NativeWindow(int width, int height) {
-    WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "emberon_scene_test";
-    RegisterClassA(&windowClass);
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    handle = CreateWindowA("emberon_scene_test", "scene test", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ShowWindow(handle, SW_SHOWNOACTIVATE);
-    Pump();
-  }
-  ~NativeWindow() { DestroyWindow(handle); }
-  static void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&message);
-  }
-  HWND handle;
-};
-
 struct SceneRun {
   const char *name;  // of the picture
   const char *key;
@@ -86,12 +55,12 @@ struct Outcome {
 class SceneRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The scenes read their files beside the program ("data/..."); the
-    // pictures go to the test's own folder.
+    // The test runs in a folder of its own, not the program's: the scenes
+    // find their files ("data/...") beside the program all the same.
     char folder[MAX_PATH] = "";
     GetCurrentDirectoryA(MAX_PATH, folder);
     pictures_ = folder;
-    SetCurrentDirectoryA(ProgramFolder().c_str());
+    ASSERT_NE(pictures_ + "\\", engine_.get_app_directory());
     trace_ = pictures_ + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_trace.txt";
     ASSERT_EQ(BindDataLibrary("emberon_data_x64.dll", kEmberonDataX64ExportNames, &library_),
               DataLibraryBindResult::kOk);
@@ -131,7 +100,7 @@ protected:
     }
     qel::Window3dAttributes a;
     EXPECT_TRUE(engine_.core3d_get_window3d_attributes(0, &a));
-    NativeWindow native(kWidth, kHeight);
+    NativeTestWindow native(kWidth, kHeight);
     const int id = engine_.core3d_create_window3d(nullptr, native.handle, 0, kWidth, kHeight, a.antialiasing,
                                                   a.gl_major, a.gl_minor, a.core_profile, a.debug_profile,
                                                   a.software_renderer);
@@ -159,7 +128,7 @@ protected:
         break;
       }
       ++out.frames;
-      NativeWindow::Pump();
+      NativeTestWindow::Pump();
       if (!pictured && out.seconds >= pictureAt) {
         pictured = true;
         std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
@@ -220,6 +189,9 @@ TEST_F(SceneRunTest, FurCoreBurnerFurballAndFurryVexa) {
   EXPECT_NE(trace.find("Fur scene - torus, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
   EXPECT_NE(trace.find("Fur scene - mesh, 100 shells, 20 layer texture(s)."), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Selected GPU memory test mode"), std::string::npos) << trace;
+  // The font and the colour textures were found beside the program.
+  EXPECT_EQ(trace.find("[ERROR]"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("[WARNING]"), std::string::npos) << trace;
 }
 
 TEST_F(SceneRunTest, FurMemoryBurnerOnA2048MbBoardStopsAtTheInjectedOutOfMemory) {
