@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "bare_demo.h"
 #include "demo_overlay.h"
 #include "gpu_info.h"
 #include "nyx5_demo.h"
@@ -16,23 +17,6 @@
 #include "run_options.h"
 
 namespace {
-
-class BareDemo : public cNyx5Demo {
-public:
-  BareDemo() : cNyx5Demo(11) {
-    clientWidth = 320;
-    clientHeight = 240;
-  }
-  void clearFrame() override {}
-  void frame(float) override {}
-  bool uploadFurLayers() override { return true; }
-  bool releaseFurLayers() override { return true; }
-  void swapBuffers() override {}
-  void begin2D(int, int, float, float) override {}
-  void end2D() override {}
-  void drawLineStrip(int) override {}
-  void drawLine(const vec4 &, const vec4 &, const vec4 &, const vec4 &, float, int, unsigned short) override {}
-};
 
 struct Quad {
   bool textured;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state.h"
-#include "nyx5_demo.h"
+#include "bare_demo.h"
 #include "run_options.h"
 
 namespace {
@@ -18,9 +18,9 @@ int CountedObject::freed = 0;
 
 // A demo whose init stops at a chosen step: 0 before the base part,
 // 1 after it, 2 after its own object, 3 not at all.
-class PartialDemo : public cNyx5Demo {
+class PartialDemo : public BareDemo {
 public:
-  explicit PartialDemo(int stopAt) : cNyx5Demo(11), stopAt(stopAt) {}
+  explicit PartialDemo(int stopAt) : stopAt(stopAt) {}
   bool init(HWND window, int width, int height) override {
     if (stopAt == 0 || !cNyx5Demo::init(window, width, height) || stopAt == 1) return false;
     own = new CountedObject();
@@ -30,15 +30,6 @@ public:
     DeleteOwned(own);
     cNyx5Demo::terminate();
   }
-  void clearFrame() override {}
-  void frame(float) override {}
-  bool uploadFurLayers() override { return true; }
-  bool releaseFurLayers() override { return true; }
-  void swapBuffers() override {}
-  void begin2D(int, int, float, float) override {}
-  void end2D() override {}
-  void drawLineStrip(int) override {}
-  void drawLine(const vec4 &, const vec4 &, const vec4 &, const vec4 &, float, int, unsigned short) override {}
 
   bool ownsNothing() const {
     const void *slots[] = {renderWindow,      furryMesh,        furryMesh2,         quadMesh,
