@@ -4,6 +4,7 @@
 // switches that set the same field the one searched later wins. A value is
 // read right after the switch's name and "=", as far as it is a number.
 
+#include "msaa_names.h"
 #include "run_options.h"
 
 #include <cstdio>
@@ -86,14 +87,8 @@ void ParseCommandLine(const char *commandLine, StartupOptions &o) {
   StoreNumber(c, "/width=", &o.width, IsValidWindowSize);
   StoreNumber(c, "/height=", &o.height, IsValidWindowSize);
   if (ReadValue(c, "/msaa=", &value)) {
-    const char *name = nullptr;
-    switch (value) {
-      case 0: name = "Off"; break;
-      case 2: name = "2X MSAA"; break;
-      case 4: name = "4X MSAA"; break;
-      case 8: name = "8X MSAA"; break;
-      default: break;  // other sample counts leave the mode as it is
-    }
+    // 0, 2, 4 and 8 samples; other counts leave the mode as it is.
+    const char *name = value == 0 ? "Off" : value <= 8 ? NYX5_GetMSAASampleName(value) : nullptr;
     if (name != nullptr)
       CopyUtf8Bounded(o.aa_mode, kAaModeSize, name);
   }

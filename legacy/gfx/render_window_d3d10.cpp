@@ -1,5 +1,6 @@
-// Direct3D 10 back end of NYX5_RenderWindow. The antialiasing table and
-// the adapter-text helper here serve Direct3D 11 as well.
+// Direct3D 10 back end of NYX5_RenderWindow. The antialiasing lookup, the
+// swap-chain description and the adapter-text helper here serve Direct3D 11
+// as well.
 #include <d3d10.h>
 #include <dxgi.h>
 
@@ -8,41 +9,11 @@
 
 #include "com_release.h"
 #include "nyx5_log.h"
+#include "msaa_names.h"
 #include "render_window.h"
 
-namespace {
-
-struct MsaaMode10 {
-  const char *name;
-  int count;
-  int quality;
-};
-
-const MsaaMode10 kMsaaModes10[] = {
-    {"Off", 1, 0},
-    {"2X MSAA", 2, 0},
-    {"4X MSAA", 4, 0},
-    {"8X CSAA", 4, 8},
-    {"16X CSAA", 4, 16},
-    {"32X CSAA", 4, 32},
-    {"8X MSAA", 8, 0},
-    {"8XQ (Quality) CSAA", 8, 8},
-    {"16XQ (Quality) CSAA", 8, 16},
-    {"32XQ (Quality) CSAA", 8, 32},
-};
-
-}  // namespace
-
 void NYX5_RenderWindow::getMSAAModeD3D10(const char *msaaName, int *count, int *quality) {
-  *count = 1;
-  *quality = 0;
-  if (!msaaName) return;
-  for (const MsaaMode10 &mode : kMsaaModes10) {
-    if (std::strcmp(mode.name, msaaName) == 0) {
-      *count = mode.count;
-      *quality = mode.quality;
-    }
-  }
+  NYX5_GetMSAAModeD3D10(msaaName, count, quality);
 }
 
 void NYX5_RenderWindow::narrowAdapterText(const wchar_t *text, char *out, size_t outSize) {

@@ -3,40 +3,11 @@
 
 #include <cstring>
 
+#include "msaa_names.h"
 #include "render_window.h"
 
-namespace {
-
-struct MsaaMode9 {
-  const char *name;
-  int type;
-  int quality;
-};
-
-// "8X MSAA" and the 32-sample names are not here: no multisampling on
-// Direct3D 9 for them.
-const MsaaMode9 kMsaaModes9[] = {
-    {"Off", 0, 0},
-    {"2X MSAA", 2, 0},
-    {"4X MSAA", 4, 0},
-    {"8X CSAA", 4, 2},
-    {"16X CSAA", 4, 4},
-    {"8XQ (Quality) CSAA", 8, 0},
-    {"16XQ (Quality) CSAA", 8, 2},
-};
-
-}  // namespace
-
 void NYX5_RenderWindow::getMSAAModeD3D9(const char *msaaName, int *type, int *quality) {
-  *type = 0;
-  *quality = 0;
-  if (!msaaName) return;
-  for (const MsaaMode9 &mode : kMsaaModes9) {
-    if (std::strcmp(mode.name, msaaName) == 0) {
-      *type = mode.type;
-      *quality = mode.quality;
-    }
-  }
+  NYX5_GetMSAAModeD3D9(msaaName, type, quality);
 }
 
 // ---------------------------------------------------------------- create

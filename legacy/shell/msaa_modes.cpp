@@ -1,6 +1,7 @@
 #include "msaa_modes.h"
 
 #include "app_log.h"
+#include "msaa_names.h"
 
 #include <d3d10.h>
 #include <d3d11.h>
@@ -18,25 +19,13 @@ void Add(std::vector<MsaaMode> &modes, const char *name, int samples, int qualit
   modes.push_back(mode);
 }
 
-// The multisample names by sample count.
-const char *SampleName(int samples) {
-  switch (samples) {
-    case 2: return "2X MSAA";
-    case 4: return "4X MSAA";
-    case 8: return "8X MSAA";
-    case 16: return "16X MSAA";
-    case 32: return "32X MSAA";
-    default: return nullptr;
-  }
-}
-
 void BuildD3D10Style(std::vector<MsaaMode> &modes, int offSamples, int offQuality,
                      QualityLevelQuery query, void *context) {
   modes.clear();
   Add(modes, "Off", offSamples, offQuality);
   for (int samples : {2, 4, 8, 16, 32}) {
     if (query(samples, context) > 0)
-      Add(modes, SampleName(samples), samples, 1);
+      Add(modes, NYX5_GetMSAASampleName(samples), samples, 1);
   }
 }
 
@@ -77,9 +66,7 @@ int QueryD3D11(int samples, void *context) {
 bool ListMsaaModesGL(std::vector<MsaaMode> &modes) {
   modes.clear();
   Add(modes, "Off", 0, 1);
-  Add(modes, "2X MSAA", 2, 1);
-  Add(modes, "4X MSAA", 4, 1);
-  Add(modes, "8X MSAA", 8, 1);
+  for (int samples : {2, 4, 8}) Add(modes, NYX5_GetMSAASampleName(samples), samples, 1);
   return true;
 }
 
@@ -88,7 +75,7 @@ void BuildMsaaListD3D9(std::vector<MsaaMode> &modes, QualityLevelQuery query, vo
   Add(modes, "Off", 0, 0);
   for (int samples : {2, 4, 8}) {
     if (query(samples, context) > 0)
-      Add(modes, SampleName(samples), samples, 0);
+      Add(modes, NYX5_GetMSAASampleName(samples), samples, 0);
   }
 }
 
