@@ -110,7 +110,7 @@ void DrawGpuList(Frame &f) {
 void DrawHud(Frame &f) {
   cNyx5Demo &d = f.demo;
   const FurOverlayStyle &s = f.style;
-  char text[512];
+  cNyx5Demo::FurHudLines &hud = d.furHud;
   f.painter.fontViewport(0, 0, 0, f.w, f.h);
   f.painter.textBegin(0);
   int y0 = f.benchmark && f.warmupDone ? 30 : 10;
@@ -123,15 +123,26 @@ void DrawHud(Frame &f) {
     f.painter.text(0, 10, y0, kWarmupOrange, "Benchmarking - WARMING-UP...");
     y0 += 20;
   }
-  FormatHudTitleLine(text, sizeof text, d.apiLabel, g_runParams.width, g_runParams.height,
-                     g_runOptions.aa_mode, PrimaryGpuNameForHud());
-  f.painter.text(0, 10, y0, kYellow, text);
-  FormatHudFpsLine(text, sizeof text, g_runResults.lastFps, g_runResults.minFps,
-                   g_runResults.maxFps, g_runResults.avgFps);
-  f.painter.text(0, 10, y0 + 20, kWhite, text);
-  FormatHudFramesLine(text, sizeof text, f.benchmark, g_benchmarkFrames.load(),
-                      g_benchmarkElapsedMs.load());
-  f.painter.text(0, 10, y0 + 40, kWhite, text);
+  const char *gpuName = PrimaryGpuNameForHud();
+  const int64_t titleKey = ((static_cast<int64_t>(g_runParams.width) << 20 ^ g_runParams.height) * 31 +
+                            HudTextKey(d.apiLabel)) * 31 + HudTextKey(g_runOptions.aa_mode) * 7 +
+                           HudTextKey(gpuName);
+  f.painter.text(0, 10, y0, kYellow, HudText(hud.title, titleKey, [&] {
+    FormatHudTitleLine(hud.title.text, sizeof hud.title.text, d.apiLabel, g_runParams.width,
+                       g_runParams.height, g_runOptions.aa_mode, gpuName);
+  }));
+  const int last = g_runResults.lastFps, lo = g_runResults.minFps, hi = g_runResults.maxFps,
+            avg = g_runResults.avgFps;
+  const int64_t fpsKey = ((static_cast<int64_t>(last) * 40009 + lo) * 40009 + hi) * 40009 + avg;
+  f.painter.text(0, 10, y0 + 20, kWhite, HudText(hud.fps, fpsKey, [&] {
+    FormatHudFpsLine(hud.fps.text, sizeof hud.fps.text, last, lo, hi, avg);
+  }));
+  const uint32_t frames = g_benchmarkFrames.load(), elapsedMs = g_benchmarkElapsedMs.load();
+  // The line shows whole seconds.
+  const int64_t framesKey = (static_cast<int64_t>(frames) << 32 | elapsedMs / 1000) * 2 + (f.benchmark ? 1 : 0);
+  f.painter.text(0, 10, y0 + 40, kWhite, HudText(hud.frames, framesKey, [&] {
+    FormatHudFramesLine(hud.frames.text, sizeof hud.frames.text, f.benchmark, frames, elapsedMs);
+  }));
 
   if (f.stability) {
     f.painter.text(0, 10, y0 + 60, kListYellow, s.helpLines[0]);
@@ -146,16 +157,19 @@ void DrawHud(Frame &f) {
         f.painter.text(0, 10, y, kListYellow, s.helpLines[i]);
         y += 15;
       }
-      std::snprintf(text, sizeof text, s.helpLines[8], LoadOptionInt(g_runOptions.tone_down_delay_ms));
-      f.painter.text(0, 10, y, kListYellow, text);
+      const int delayMs = LoadOptionInt(g_runOptions.tone_down_delay_ms);
+      f.painter.text(0, 10, y, kListYellow, HudText(hud.delay, delayMs, [&] {
+        std::snprintf(hud.delay.text, sizeof hud.delay.text, s.helpLines[8], delayMs);
+      }));
     } else {
       RestoreGaugeSettings(d);
     }
   }
   if (f.benchmark && f.warmupDone) {
-    std::snprintf(text, sizeof text, "%d %%",
-                  BenchmarkPercent(Limits(), g_benchmarkElapsedMs.load(), g_benchmarkFrames.load()));
-    f.painter.text(0, f.w / 2 - 10, s.percentTop, kWhite, text);
+    const int percent = BenchmarkPercent(Limits(), elapsedMs, frames);
+    f.painter.text(0, f.w / 2 - 10, s.percentTop, kWhite, HudText(hud.percent, percent, [&] {
+      std::snprintf(hud.percent.text, sizeof hud.percent.text, "%d %%", percent);
+    }));
   }
   f.painter.textEnd(0);
 }

@@ -68,3 +68,12 @@ void FormatRunningTitle(char *buffer, size_t size, const char *apiLabel, int fps
     std::snprintf(buffer, size, "%s - %s - FPS=%d", "Vexa Emberon", apiLabel ? apiLabel : "", fps);
   }
 }
+
+int64_t HudTextKey(const char *text) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const char *p = text; p && *p; ++p) {
+    hash ^= static_cast<unsigned char>(*p);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<int64_t>(hash);
+}

@@ -27,3 +27,30 @@ bool FormatGpuVoltageLine(char *buffer, size_t size, float vddc, float voltage);
 // exists.
 void FormatRunningTitle(char *buffer, size_t size, const char *apiLabel, int fps,
                         bool haveGpuTable, float gpu1Temperature);
+
+// One HUD line and the key of the values it was last formatted from. The
+// frame asks for the text with this frame's key; the line is formatted
+// again (by `format`, into `text`) only when the key differs or nothing
+// was formatted yet. Render thread only.
+struct HudLine {
+  char text[192];
+  int64_t key;
+};
+
+template <typename Format>
+const char *HudText(char *text, int64_t &lastKey, int64_t key, Format format) {
+  if (key != lastKey || text[0] == '\0') {
+    lastKey = key;
+    format();
+  }
+  return text;
+}
+
+template <typename Format>
+const char *HudText(HudLine &line, int64_t key, Format format) {
+  return HudText(line.text, line.key, key, format);
+}
+
+// A key for a HUD line that shows a text (FNV-1a of its bytes; null and ""
+// give the same key).
+int64_t HudTextKey(const char *text);

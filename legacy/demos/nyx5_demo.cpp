@@ -128,6 +128,7 @@ cNyx5Demo::cNyx5Demo(int api)
       helpVisible(0),
       musicPlayer(nullptr),
       framesReady(0),
+      furHud(),
       presentFailed(false) {
   std::memset(keyState, 0, sizeof keyState);
   ResetZelbenchSubTests(subTests);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gpu_info.h"
+#include "hud_text.h"
 #include "matrix.h"
 #include "temperature_graph.h"
 #include "vec4.h"
@@ -184,6 +185,11 @@ public:
   void *musicPlayer;
   char apiLabel[128];
   uint32_t framesReady;  // frames that reached frameReady
+  // The fur HUD's own lines (demo_overlay.cpp), formatted only when what
+  // they show changed. Render thread only.
+  struct FurHudLines {
+    HudLine title, fps, frames, percent, delay;
+  } furHud;
   // Set by a frame whose Present failed (device lost or removed): the run
   // cannot go on and ends without a score. Render thread only.
   bool presentFailed;

@@ -125,6 +125,47 @@ private:
   cNyx5Demo_D3D9 &d;
 };
 
+// The adapters and the device's capabilities in the program log.
+void LogDeviceD3D9(IDirect3D9 *d3d, IDirect3DDevice9 *device) {
+  for (UINT i = 0; d3d && i < d3d->GetAdapterCount(); ++i) {
+    D3DADAPTER_IDENTIFIER9 id;
+    std::memset(&id, 0, sizeof id);
+    if (FAILED(d3d->GetAdapterIdentifier(i, 0, &id))) continue;
+    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Driver: %s", i, id.Driver);
+    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Description: %s", i, id.Description);
+    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Device name: %s", i, id.DeviceName);
+    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - vendorId: %.4X, deviceId: %.4X, revision: %.4X", i,
+             static_cast<unsigned>(id.VendorId), static_cast<unsigned>(id.DeviceId),
+             static_cast<unsigned>(id.Revision));
+  }
+  D3DCAPS9 caps;
+  std::memset(&caps, 0, sizeof caps);
+  if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
+    WriteLog(&g_appLog, "Direct3D 9 - Max texture size: %dx%d", static_cast<int>(caps.MaxTextureWidth),
+             static_cast<int>(caps.MaxTextureHeight));
+    WriteLog(&g_appLog, "Direct3D 9 - Max texture units: %d", static_cast<int>(caps.MaxSimultaneousTextures));
+    WriteLog(&g_appLog, "Direct3D 9 - Vertex shader version: %d.%d, pixel shader version: %d.%d",
+             static_cast<int>(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion)),
+             static_cast<int>(D3DSHADER_VERSION_MINOR(caps.VertexShaderVersion)),
+             static_cast<int>(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion)),
+             static_cast<int>(D3DSHADER_VERSION_MINOR(caps.PixelShaderVersion)));
+    WriteLog(&g_appLog, "Direct3D 9 - Num render targets (MRT): %d", static_cast<int>(caps.NumSimultaneousRTs));
+  }
+}
+
+// Multisample antialiasing follows the swap chain's real sample type (the
+// OpenGL sample count of an earlier run says nothing about this device).
+void EnableMultisampleAsCreated(IDirect3DDevice9 *device) {
+  D3DPRESENT_PARAMETERS present;
+  std::memset(&present, 0, sizeof present);
+  IDirect3DSwapChain9 *chain = nullptr;
+  if (SUCCEEDED(device->GetSwapChain(0, &chain))) {
+    chain->GetPresentParameters(&present);
+    chain->Release();
+  }
+  device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, present.MultiSampleType != D3DMULTISAMPLE_NONE);
+}
+
 }  // namespace
 
 cNyx5Demo_D3D9::cNyx5Demo_D3D9()
@@ -164,42 +205,8 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
   WriteLog(&g_appLog, "Direct3D 9 context init ok.");
   device = renderWindow->getDeviceD3D9();
 
-  IDirect3D9 *d3d = renderWindow->getDirect3D9();
-  for (UINT i = 0; d3d && i < d3d->GetAdapterCount(); ++i) {
-    D3DADAPTER_IDENTIFIER9 id;
-    std::memset(&id, 0, sizeof id);
-    if (FAILED(d3d->GetAdapterIdentifier(i, 0, &id))) continue;
-    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Driver: %s", i, id.Driver);
-    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Description: %s", i, id.Description);
-    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - Device name: %s", i, id.DeviceName);
-    WriteLog(&g_appLog, "Direct3D 9 - Adapter %d - vendorId: %.4X, deviceId: %.4X, revision: %.4X", i,
-             static_cast<unsigned>(id.VendorId), static_cast<unsigned>(id.DeviceId),
-             static_cast<unsigned>(id.Revision));
-  }
-  D3DCAPS9 caps;
-  std::memset(&caps, 0, sizeof caps);
-  if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
-    WriteLog(&g_appLog, "Direct3D 9 - Max texture size: %dx%d", static_cast<int>(caps.MaxTextureWidth),
-             static_cast<int>(caps.MaxTextureHeight));
-    WriteLog(&g_appLog, "Direct3D 9 - Max texture units: %d", static_cast<int>(caps.MaxSimultaneousTextures));
-    WriteLog(&g_appLog, "Direct3D 9 - Vertex shader version: %d.%d, pixel shader version: %d.%d",
-             static_cast<int>(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion)),
-             static_cast<int>(D3DSHADER_VERSION_MINOR(caps.VertexShaderVersion)),
-             static_cast<int>(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion)),
-             static_cast<int>(D3DSHADER_VERSION_MINOR(caps.PixelShaderVersion)));
-    WriteLog(&g_appLog, "Direct3D 9 - Num render targets (MRT): %d", static_cast<int>(caps.NumSimultaneousRTs));
-  }
-
-  // Multisample antialiasing follows the swap chain's real sample type (the
-  // OpenGL sample count of an earlier run says nothing about this device).
-  D3DPRESENT_PARAMETERS present;
-  std::memset(&present, 0, sizeof present);
-  IDirect3DSwapChain9 *chain = nullptr;
-  if (SUCCEEDED(device->GetSwapChain(0, &chain))) {
-    chain->GetPresentParameters(&present);
-    chain->Release();
-  }
-  device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, present.MultiSampleType != D3DMULTISAMPLE_NONE);
+  LogDeviceD3D9(renderWindow->getDirect3D9(), device);
+  EnableMultisampleAsCreated(device);
 
   NYX5_CopyMatrix(&projectionCopy, &projection);
   NYX5_CopyMatrix(&viewCopy, &view);

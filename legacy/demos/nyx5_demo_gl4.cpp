@@ -40,16 +40,6 @@ void LogGLErrors() {
   }
 }
 
-// Formats a HUD line only when its key changed.
-template <typename Format>
-const char *HudText(char *text, int64_t &lastKey, int64_t key, Format format) {
-  if (key != lastKey || text[0] == '\0') {
-    lastKey = key;
-    format();
-  }
-  return text;
-}
-
 }  // namespace
 
 cNyx5Demo_OpenGL_4::cNyx5Demo_OpenGL_4()

@@ -269,10 +269,6 @@ private:
   void stopMusic();
 
   // HUD lines, formatted only when what they show changed.
-  struct HudLine {
-    char text[192];
-    int64_t key;
-  };
   HudLine hudPreset, hudSubTest, hudGpu, hudFps, hudFrames, hudFluid, hudProgress;
   HWND window3d;
 };

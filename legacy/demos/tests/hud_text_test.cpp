@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -54,6 +55,34 @@ TEST(HudText, WindowTitle) {
   EXPECT_EQ(std::string("Vexa Emberon - OpenGL 2 - FPS=57, GPU1 temp: 64\xB0" "C"), b);
   FormatRunningTitle(b, sizeof b, "OpenGL 4.5", 3, false, 0.0f);
   EXPECT_STREQ("Vexa Emberon - OpenGL 4.5 - FPS=3", b);
+}
+
+TEST(HudText, LineIsFormattedOnlyWhenItsKeyChanges) {
+  HudLine line{};
+  int formats = 0;
+  auto show = [&](int64_t key) {
+    return std::string(HudText(line, key, [&] {
+      ++formats;
+      std::snprintf(line.text, sizeof line.text, "value %lld", static_cast<long long>(key));
+    }));
+  };
+  const struct {
+    int64_t key;
+    const char *text;
+    int formats;  // formats so far
+  } rows[] = {
+      {0, "value 0", 1},  // nothing formatted yet: key 0 still formats
+      {0, "value 0", 1},  // same key: the text stays
+      {7, "value 7", 2},
+      {7, "value 7", 2},
+      {0, "value 0", 3},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(row.text, show(row.key)) << row.key;
+    EXPECT_EQ(row.formats, formats) << row.key;
+  }
+  EXPECT_EQ(HudTextKey(nullptr), HudTextKey(""));
+  EXPECT_NE(HudTextKey("Direct3D 10"), HudTextKey("Direct3D 11"));
 }
 
 }  // namespace
