@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,9 +46,11 @@ void DeleteTree(const std::string &folder) {
 // The program in `folder`, started with `work` (a subfolder) as its current
 // directory: conf.xml is read from there, the log and the score file are
 // written there, and conf.xml is written into the program's folder.
+enum class DataLibrary { kNone, kReal, kKeyless };
+
 class HostRun {
 public:
-  HostRun() {
+  explicit HostRun(DataLibrary library = DataLibrary::kReal) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
@@ -55,8 +61,19 @@ public:
     CreateDirectoryA(work_.c_str(), nullptr);
     for (const char *file : {"Vexa_Emberon.exe", "qel_x64.dll", "qel_3d_x64.dll"})
       CopyFileA(BesideTests(file).c_str(), (folder_ + file).c_str(), FALSE);
+    CreateDirectoryA((folder_ + "plugins").c_str(), nullptr);
+    CopyFileA(BesideTests("plugins\\plugin_qel3d_physx3_x64.dll").c_str(),
+              (folder_ + "plugins\\plugin_qel3d_physx3_x64.dll").c_str(), FALSE);
+    if (library == DataLibrary::kReal)
+      CopyFileA(BesideTests("emberon_data_x64.dll").c_str(), (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
+    else if (library == DataLibrary::kKeyless)
+      CopyFileA(BesideTests("testdlls\\keyless\\emberon_data_x64.dll").c_str(),
+                (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
   }
-  ~HostRun() { DeleteTree(folder_); }
+  ~HostRun() {
+    Stop();
+    DeleteTree(folder_);
+  }
 
   void WriteWork(const char *name, const std::string &text) {
     std::ofstream out(work_ + name, std::ios::binary);
@@ -69,6 +86,81 @@ public:
     return test_support::RunProgram(commandLine, work_, timeoutMs);
   }
 
+  // Starts the program without waiting; Wait() or Stop() end it.
+  bool Start(const std::string &arguments) {
+    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, work_.c_str(), &startup,
+                        &process))
+      return false;
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    processId_ = process.dwProcessId;
+    return true;
+  }
+  // The exit code, or -1 when the program had to be ended.
+  int Wait(DWORD timeoutMs) {
+    if (process_ == nullptr)
+      return -2;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0)
+      GetExitCodeProcess(process_, &code);
+    else
+      code = static_cast<DWORD>(-1);
+    Stop();
+    return static_cast<int>(code);
+  }
+  void Stop() {
+    if (process_ == nullptr)
+      return;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_, 99);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+  // The program's visible 3D window, waiting up to `timeoutMs`.
+  HWND WaitForWindow(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+      struct Search {
+        DWORD process;
+        HWND found;
+      } search = {processId_, nullptr};
+      EnumWindows(
+          [](HWND window, LPARAM data) -> BOOL {
+            Search *s = reinterpret_cast<Search *>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[64] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (owner == s->process && IsWindowVisible(window) &&
+                std::string(name) == "ShadewrightWindowClass") {
+              s->found = window;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&search));
+      if (search.found != nullptr)
+        return search.found;
+      if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
+        return nullptr;
+      Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+  }
+  const std::string &Folder() const { return folder_; }
+  const std::string &Work() const { return work_; }
+  void CopyIntoFolder(const std::string &from, const std::string &relative) {
+    CopyFileA(from.c_str(), (folder_ + relative).c_str(), FALSE);
+  }
+
   std::string Log() const { return ReadFile(work_ + "_vexa_emberon_log.txt"); }
   std::string ProgramConf() const { return ReadFile(folder_ + "conf.xml"); }
   bool WorkHas(const char *name) const { return Exists(work_ + name); }
@@ -77,6 +169,8 @@ public:
 private:
   std::string folder_;
   std::string work_;
+  HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
 };
 
 const char kDefaultConf[] =
@@ -118,11 +212,11 @@ TEST(Host, TracesReachTheLogByLevel) {
       {"/tl=1 /help", {"[ERROR] XML configuration file - ./conf.xml\r\n"}, {"[INFO]", "[DEBUG]"}},
       {"/nogui /tl=4",
        {"[DEBUG] qel engine version: ", "[DEBUG] Vexa Emberon directory: ",
-        "[ERROR] Unable to start the 3D test.\r\n", "[INFO] Exit from Vexa Emberon."},
+        "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n", "[INFO] Exit from Vexa Emberon."},
        {}},
   };
   for (const Row &r : rows) {
-    HostRun run;
+    HostRun run(DataLibrary::kNone);
     run.Run(r.arguments);
     const std::string log = run.Log();
     // The conf.xml line was traced before the log was open: it comes first.
@@ -158,15 +252,20 @@ TEST(Host, BrokenConfIsTracedAndTheDefaultsStay) {
 
 TEST(Host, StartsThatCannotRunEndWithAnExitCode) {
   struct Row {
+    DataLibrary library;
     const char *arguments;
     const char *message;
   } rows[] = {
-      {"/nogui /test3d_name=1022 /benchmark_duration_ms=3000 /benchmark_log_score",
-       "No 3D kernel in this build: the test \"Tessellated Spheres (X64)\" cannot run."},
-      {"", "The main dialog is not available in this build"},
+      {DataLibrary::kKeyless, "/nogui /test3d_name=1022 /benchmark_duration_ms=3000 /benchmark_log_score",
+       "[ERROR] Unable to load the XML demo file.\r\n"},
+      {DataLibrary::kKeyless,
+       "/nogui /benchmark_duration_ms=3000 /benchmark_log_score /demofile=\"no such scene.xml\"",
+       "[ERROR] Unable to load the XML demo file.\r\n"},
+      {DataLibrary::kNone, "/nogui", "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
+      {DataLibrary::kReal, "", "The main dialog is not available in this build"},
   };
   for (const Row &r : rows) {
-    HostRun run;
+    HostRun run(r.library);
     EXPECT_EQ(run.Run(r.arguments), 2) << r.arguments;
     EXPECT_NE(run.Log().find(r.message), std::string::npos) << run.Log();
     EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos);
@@ -174,5 +273,172 @@ TEST(Host, StartsThatCannotRunEndWithAnExitCode) {
     EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
   }
 }
+
+int CountLines(const std::string &text) {
+  int lines = 0;
+  for (char c : text)
+    lines += c == '\n';
+  return lines;
+}
+
+TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
+  HostRun run;
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=3000 /benchmark_log_score /width=160 "
+                    "/height=100",
+                    60000),
+            0)
+      << run.Log();
+  const std::string log = run.Log();
+  for (const char *line : {"] XML scene loaded: 1 window(s)", "] [Benchmark_Score] - test: ",
+                           " points, ", "(160x100 windowed, duration:3000 ms).\r\n", "] # frames rendered: "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
+  ASSERT_EQ(CountLines(scores), 2) << scores;
+  const std::string row = scores.substr(scores.find('\n') + 1);
+  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi),", 0), 0u) << row;
+  EXPECT_NE(row.find(",160,100,NO,Off,3000,0,"), std::string::npos) << row;
+  // Score (frames after the warm-up) and the average FPS are above 0.
+  const std::string figures = row.substr(row.find(",3000,0,") + 8);
+  EXPECT_GT(std::atoi(figures.c_str()), 0) << row;
+  EXPECT_GT(std::atoi(figures.substr(figures.find(',') + 1).c_str()), 0) << row;
+
+  // A second run appends to the same file.
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=160 "
+                    "/height=100",
+                    60000),
+            0);
+  EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
+}
+
+TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
+  const std::string scene = BesideTests("testdata\\host64\\minimal_scene.xml");
+  ASSERT_TRUE(Exists(scene)) << scene;
+  HostRun run(DataLibrary::kKeyless);
+  CreateDirectoryA((run.Folder() + "scenes").c_str(), nullptr);
+  run.CopyIntoFolder(scene, "scenes\\mine.xml");
+  // The absolute path names a file outside the program's folder.
+  const std::string absolute = run.Work() + "elsewhere.xml";
+  CopyFileA(scene.c_str(), absolute.c_str(), FALSE);
+  for (const std::string &path : {std::string("scenes\\mine.xml"), absolute}) {
+    DeleteFileA((run.Work() + "_vexa_emberon_log.txt").c_str());
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=160 /height=100 /demofile=\"" + path + "\"", 60000),
+              0)
+        << path << "\n"
+        << run.Log();
+    EXPECT_NE(run.Log().find("] [Benchmark_Score] - test: Vexa Emberon - minimal scene - Score: "),
+              std::string::npos)
+        << path << "\n"
+        << run.Log();
+  }
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no /benchmark_log_score, no row";
+}
+
+// The screen's pixels inside the client area of `window` (RGBA rows from
+// the top), read through the screen's device context.
+std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  const int w = client.right, h = client.bottom;
+  *width = w;
+  *height = h;
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  if (w <= 0 || h <= 0)
+    return rgba;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = bgra[i + 2];
+    rgba[i + 1] = bgra[i + 1];
+    rgba[i + 2] = bgra[i];
+    rgba[i + 3] = 255;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return rgba;
+}
+
+bool IsRed(const unsigned char *p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+// Red pixels from the left edge along row `y`.
+int RedRun(const std::vector<unsigned char> &rgba, int width, int y) {
+  int x = 0;
+  while (x < width && IsRed(&rgba[(static_cast<size_t>(y) * width + x) * 4]))
+    ++x;
+  return x;
+}
+
+TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
+  HostRun run;
+  ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /width=240 /height=120"));
+  HWND window = run.WaitForWindow(30000);
+  ASSERT_NE(window, nullptr) << run.Log();
+  // The scene's init holds 2 s at 50 %: the bar spans half the width, 20
+  // pixels high across the middle.
+  int width = 0, height = 0, run50 = 0;
+  std::vector<unsigned char> pixels;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 20000) {
+    pixels = ReadClient(window, &width, &height);
+    run50 = width > 0 ? RedRun(pixels, width, height / 2) : 0;
+    if (run50 > 0)
+      break;
+    Sleep(50);
+  }
+  ASSERT_EQ(width, 240);
+  ASSERT_EQ(height, 120);
+  EXPECT_NEAR(run50, 120, 1) << "red run along the middle row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 - 10), run50) << "the bar's top row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 + 9), run50) << "the bar's bottom row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 - 12), 0) << "above the bar";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 + 12), 0) << "below the bar";
+  const unsigned char *corner = &pixels[0];
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "black around the bar";
+  // The caption (yellow) above the bar.
+  int yellow = 0;
+  for (int y = height / 2 - 40; y < height / 2 - 20; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      yellow += p[0] > 150 && p[1] > 150 && p[2] < 80;
+    }
+  EXPECT_GT(yellow, 20) << "the caption";
+  stbi_write_png(BesideTests("host_wait_screen.png").c_str(), width, height, 4, pixels.data(), width * 4);
+  EXPECT_EQ(run.Wait(60000), 0) << run.Log();
+}
+
+// Start and close by the window's close box at varied moments (during the
+// scene's init, the first frames, later with title updates running), in two
+// cases of ten cycles each.
+void StartAndCloseCycles(int first, int count) {
+  HostRun run;
+  for (int cycle = first; cycle < first + count; ++cycle) {
+    ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /width=96 /height=64")) << cycle;
+    HWND window = run.WaitForWindow(30000);
+    ASSERT_NE(window, nullptr) << cycle << "\n" << run.Log();
+    Sleep(static_cast<DWORD>((cycle % 5) * 700));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(run.Wait(20000), 0) << "cycle " << cycle << "\n" << run.Log();
+    EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos) << cycle;
+  }
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
+}
+
+TEST(Host, StartAndCloseCyclesOneToTenEndWithoutAHang) { StartAndCloseCycles(0, 10); }
+TEST(Host, StartAndCloseCyclesElevenToTwentyEndWithoutAHang) { StartAndCloseCycles(10, 10); }
 
 }  // namespace
