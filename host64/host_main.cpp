@@ -5,8 +5,11 @@
 #include "host_config.h"
 #include "host_context.h"
 #include "host_trace.h"
+#include "main_dialog.h"
+#include "main_dialog_ids.h"
 #include "score_line.h"
 #include "test_start.h"
+#include "unattended.h"
 
 #include <commctrl.h>
 
@@ -156,8 +159,12 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   // a message loop with no window.
   int exitCode = kHostExitOk;
   if (settings.show_dialog) {
-    show_error(nullptr, "The main dialog is not available in this build: start a test with /nogui.");
-    exitCode = kHostExitStartFailed;
+    unattended::DialogBoxParamA(g_host.module, MAKEINTRESOURCEA(IDD_MAIN_DIALOG), nullptr, main_dialog_proc, 0);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
   } else if (!start_selected_test(nullptr)) {
     exitCode = kHostExitStartFailed;
   } else {

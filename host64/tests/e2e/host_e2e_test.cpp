@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ void DeleteTree(const std::string &folder) {
 // The program in `folder`, started with `work` (a subfolder) as its current
 // directory: conf.xml is read from there, the log and the score file are
 // written there, and conf.xml is written into the program's folder.
-enum class DataLibrary { kNone, kReal, kKeyless };
+enum class DataLibrary { kNone, kReal, kKeyless, kPartial };
 
 class HostRun {
 public:
@@ -68,6 +69,9 @@ public:
       CopyFileA(BesideTests("emberon_data_x64.dll").c_str(), (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
     else if (library == DataLibrary::kKeyless)
       CopyFileA(BesideTests("testdlls\\keyless\\emberon_data_x64.dll").c_str(),
+                (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
+    else if (library == DataLibrary::kPartial)
+      CopyFileA(BesideTests("testdlls\\partial\\emberon_data_x64.dll").c_str(),
                 (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
   }
   ~HostRun() {
@@ -125,30 +129,37 @@ public:
     process_ = nullptr;
   }
   // The program's visible 3D window, waiting up to `timeoutMs`.
-  HWND WaitForWindow(DWORD timeoutMs) {
+  HWND WaitForWindow(DWORD timeoutMs) { return WaitForClass("ShadewrightWindowClass", timeoutMs); }
+  // The main dialog.
+  HWND WaitForDialog(DWORD timeoutMs) { return WaitForClass("#32770", timeoutMs); }
+  // A visible window of the program whose class is `className`, or null.
+  HWND FindClass(const char *className) {
+    struct Search {
+      DWORD process;
+      const char *className;
+      HWND found;
+    } search = {processId_, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          Search *s = reinterpret_cast<Search *>(data);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          char name[64] = "";
+          GetClassNameA(window, name, sizeof name);
+          if (owner == s->process && IsWindowVisible(window) && std::string(name) == s->className) {
+            s->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  HWND WaitForClass(const char *className, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     do {
-      struct Search {
-        DWORD process;
-        HWND found;
-      } search = {processId_, nullptr};
-      EnumWindows(
-          [](HWND window, LPARAM data) -> BOOL {
-            Search *s = reinterpret_cast<Search *>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char name[64] = "";
-            GetClassNameA(window, name, sizeof name);
-            if (owner == s->process && IsWindowVisible(window) &&
-                std::string(name) == "ShadewrightWindowClass") {
-              s->found = window;
-              return FALSE;
-            }
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&search));
-      if (search.found != nullptr)
-        return search.found;
+      if (HWND found = FindClass(className))
+        return found;
       if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
         return nullptr;
       Sleep(50);
@@ -262,7 +273,6 @@ TEST(Host, StartsThatCannotRunEndWithAnExitCode) {
        "/nogui /benchmark_duration_ms=3000 /benchmark_log_score /demofile=\"no such scene.xml\"",
        "[ERROR] Unable to load the XML demo file.\r\n"},
       {DataLibrary::kNone, "/nogui", "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
-      {DataLibrary::kReal, "", "The main dialog is not available in this build"},
   };
   for (const Row &r : rows) {
     HostRun run(r.library);
@@ -334,16 +344,21 @@ TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no /benchmark_log_score, no row";
 }
 
-// The screen's pixels inside the client area of `window` (RGBA rows from
+// The screen's pixels of a rectangle (screen coordinates; RGBA rows from
 // the top), read through the screen's device context.
+std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
+
 std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
   RECT client;
   GetClientRect(window, &client);
   POINT origin = {0, 0};
   ClientToScreen(window, &origin);
-  const int w = client.right, h = client.bottom;
-  *width = w;
-  *height = h;
+  *width = client.right;
+  *height = client.bottom;
+  return ReadScreen(origin, client.right, client.bottom);
+}
+
+std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) {
   std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
   if (w <= 0 || h <= 0)
     return rgba;
@@ -427,6 +442,7 @@ TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
 void StartAndCloseCycles(int first, int count) {
   HostRun run;
   for (int cycle = first; cycle < first + count; ++cycle) {
+    SCOPED_TRACE(cycle);
     ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /width=96 /height=64")) << cycle;
     HWND window = run.WaitForWindow(30000);
     ASSERT_NE(window, nullptr) << cycle << "\n" << run.Log();
@@ -440,5 +456,167 @@ void StartAndCloseCycles(int first, int count) {
 
 TEST(Host, StartAndCloseCyclesOneToTenEndWithoutAHang) { StartAndCloseCycles(0, 10); }
 TEST(Host, StartAndCloseCyclesElevenToTwentyEndWithoutAHang) { StartAndCloseCycles(10, 10); }
+
+// ---------------------------------------------------------------- the main dialog
+
+// Unattended runs close a modal dialog after VEXA_EMBERON_UNATTENDED ms: the
+// dialog cases keep theirs up long enough to click it (and no longer).
+class DialogTime {
+public:
+  explicit DialogTime(const char *milliseconds) {
+    char old[32] = "";
+    had_ = GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", old, sizeof old) > 0;
+    old_ = old;
+    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", milliseconds);
+  }
+  ~DialogTime() { SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", had_ ? old_.c_str() : nullptr); }
+
+private:
+  bool had_ = false;
+  std::string old_;
+};
+
+const char kSmallConf[] =
+    "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"GPU core burner (Varaz Udidi)\"\n"
+    "\t\twidth=\"160\"\n\t\theight=\"100\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>";
+
+void Click(HWND dialog, int control) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
+}
+
+bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs)
+      return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+bool StartButtonsEnabled(HWND dialog) {
+  return IsWindowEnabled(GetDlgItem(dialog, 1029)) && IsWindowEnabled(GetDlgItem(dialog, 1035));
+}
+
+void SavePng(const std::string &name, const std::vector<unsigned char> &rgba, int w, int h) {
+  stbi_write_png(BesideTests(name.c_str()).c_str(), w, h, 4, rgba.data(), w * 4);
+}
+
+TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
+  DialogTime time("30000");
+  HostRun run;
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  char title[64] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  EXPECT_STREQ(title, "Vexa Emberon v3.3.0");
+  struct Row {
+    int control;
+    int count;
+    int selected;
+  } rows[] = {{1033, 16, 2}, {1036, 4, 0}, {1030, 38, 0}, {1032, 4, 0}};
+  for (const Row &r : rows) {
+    EXPECT_EQ(SendDlgItemMessageA(dialog, r.control, CB_GETCOUNT, 0, 0), r.count) << r.control;
+    EXPECT_EQ(SendDlgItemMessageA(dialog, r.control, CB_GETCURSEL, 0, 0), r.selected) << r.control;
+  }
+  // 160x100 is not in the list: "Custom" with both edits enabled.
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1006)));
+  EXPECT_EQ(GetDlgItemInt(dialog, 1006, nullptr, FALSE), 160u);
+  EXPECT_EQ(GetDlgItemInt(dialog, 1007, nullptr, FALSE), 100u);
+  EXPECT_TRUE(StartButtonsEnabled(dialog));
+  Sleep(500);  // painted
+  RECT r;
+  GetWindowRect(dialog, &r);
+  const std::vector<unsigned char> pixels = ReadScreen({r.left, r.top}, r.right - r.left, r.bottom - r.top);
+  SavePng("host_main_dialog.png", pixels, r.right - r.left, r.bottom - r.top);
+  // Not a black window: the background bitmap and the button faces.
+  int dark = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    dark += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30;
+  EXPECT_LT(dark, static_cast<int>(pixels.size() / 4 / 2)) << "mostly black";
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_NE(run.ProgramConf().find("test_name=\"GPU core burner (Varaz Udidi)\""), std::string::npos)
+      << run.ProgramConf();
+}
+
+TEST(HostDialog, DataLibraryErrorBoxesAreLoggedAndLeaveTheButtonsEnabled) {
+  struct Row {
+    DataLibrary library;
+    const char *line;
+  } rows[] = {
+      {DataLibrary::kNone, "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
+      {DataLibrary::kPartial, "[ERROR] FATAL ERROR: unable to load emberon data pointers.\r\n"},
+  };
+  DialogTime time("30000");
+  for (const Row &row : rows) {
+    HostRun run(row.library);
+    run.WriteWork("conf.xml", kSmallConf);
+    ASSERT_TRUE(run.Start(""));
+    HWND dialog = run.WaitForDialog(30000);
+    ASSERT_NE(dialog, nullptr) << run.Log();
+    Click(dialog, 1035);
+    EXPECT_TRUE(WaitFor([&] { return run.Log().find(row.line) != std::string::npos; }, 10000)) << run.Log();
+    EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog); }, 5000));
+    EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  }
+}
+
+TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
+  DialogTime time("60000");
+  HostRun run;
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000 /benchmark_log_score"));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  Click(dialog, 1035);
+  HWND window = run.WaitForWindow(30000);
+  ASSERT_NE(window, nullptr) << run.Log();
+  EXPECT_FALSE(StartButtonsEnabled(dialog)) << "off while the test runs";
+  // 2 s of init, 4 s of warm-up, 1 s measured: the score screen stays.
+  Sleep(10000);
+  EXPECT_TRUE(IsWindow(window)) << "the score screen waits for the user";
+  EXPECT_EQ(run.Log().find("[Benchmark_Score]"), std::string::npos) << "never stop-demo";
+  int w = 0, h = 0;
+  const std::vector<unsigned char> pixels = ReadClient(window, &w, &h);
+  ASSERT_EQ(w, 160);
+  SavePng("host_score_screen.png", pixels, w, h);
+  int white = 0;  // the score screen's text
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    white += pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200;
+  EXPECT_GT(white, 50);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog) && !IsWindow(window); }, 20000));
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
+}
+
+TEST(HostDialog, TwentyStartAndCloseCyclesWithoutAHang) {
+  DialogTime time("110000");
+  HostRun run;
+  run.WriteWork("conf.xml",
+                "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"96\"\n"
+                "\t\theight=\"64\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>");
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Click(dialog, cycle % 2 == 0 ? 1029 : 1035);
+    HWND window = run.WaitForWindow(20000);
+    ASSERT_NE(window, nullptr) << run.Log();
+    Sleep(static_cast<DWORD>((cycle % 3) * 300));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window) && StartButtonsEnabled(dialog); }, 20000)) << run.Log();
+  }
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+}
 
 }  // namespace
