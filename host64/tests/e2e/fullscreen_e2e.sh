@@ -8,7 +8,7 @@ set -u
 bin=$1
 tools=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'cp "$work/_vexa_emberon_log.txt" "$bin/host64_fullscreen_last_log.txt" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$bin/Vexa_Emberon.exe" "$bin/qel_x64.dll" "$bin/qel_3d_x64.dll" "$bin/emberon_data_x64.dll" "$work/"
 mkdir -p "$work/plugins"
 cp "$bin/plugins/plugin_qel3d_physx3_x64.dll" "$work/plugins/"

@@ -14,6 +14,7 @@
 #include <stb_image_write.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -342,6 +343,22 @@ TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
         << run.Log();
   }
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no /benchmark_log_score, no row";
+}
+
+TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
+  HostRun run(DataLibrary::kKeyless);
+  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  const size_t major = scene.find("gl_version_major=\"2\"");
+  ASSERT_NE(major, std::string::npos);
+  scene.replace(major, std::strlen("gl_version_major=\"2\""), "gl_version_major=\"9\"");
+  run.WriteWork("gl9.xml", scene);
+  EXPECT_EQ(run.Run("/nogui /width=96 /height=64 /demofile=\"" + run.Work() + "gl9.xml\"", 30000), 2) << run.Log();
+  const std::string log = run.Log();
+  for (const char *line : {"[ERROR] Unable to initialize the 3D window.\r\nAn OpenGL 9.1 support is required.\r\n",
+                           "[WARNING] Render thread - window main - window3d init failed.\r\n",
+                           "[INFO] Exit from Vexa Emberon."}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
 }
 
 // The screen's pixels of a rectangle (screen coordinates; RGBA rows from
