@@ -98,22 +98,13 @@ std::string scene_file_full_path(const char *appDirectory, const std::string &pa
   return std::string(appDirectory != nullptr ? appDirectory : "") + path;
 }
 
-bool start_selected_test(HWND dialog) {
-  HostSettings &settings = g_host.settings;
-  // 1, 2
-  g_host.scene_text = nullptr;
-  g_host.scene_size = 0;
-  if (!load_data_library(dialog))
-    return false;
-  if (const TestScene *scene = find_test_scene(settings.run_test_name.c_str())) {
-    if (!fetch_scene_buffer(scene->scene_key))
-      host_trace(qel3d::kTraceWarning, "Scene %s not found in %s.", scene->scene_key, kDataLibraryFileName);
+void set_run_parameters(HostSettings &settings, const TestScene *scene) {
+  if (scene != nullptr) {
     if (scene->mem_test_size >= 0)
       qel_app_set_mem_test_size(scene->mem_test_size);
     if (scene->descriptor != nullptr)
       qel_app_set_descriptor(scene->descriptor);
   }
-  // 3-6
   apply_preset(settings);
   qel_app_set_run_mode(apply_run_mode(settings));
   qel_app_set_gpu_monitoring_app_codename(settings.connect_to_monitoring_tool ? "TCHM" : "");
@@ -121,6 +112,20 @@ bool start_selected_test(HWND dialog) {
   qel_app_set_benchmark_duration(settings.benchmark_duration_ms);
   qel_app_set_benchmark_params(settings.width, settings.height, settings.antialiasing.c_str());
   qel_app_set_tessellation_levels(settings.tess_level_outer, settings.tess_level_inner);
+}
+
+bool start_selected_test(HWND dialog) {
+  HostSettings &settings = g_host.settings;
+  // 1, 2
+  g_host.scene_text = nullptr;
+  g_host.scene_size = 0;
+  if (!load_data_library(dialog))
+    return false;
+  const TestScene *scene = find_test_scene(settings.run_test_name.c_str());
+  if (scene != nullptr && !fetch_scene_buffer(scene->scene_key))
+    host_trace(qel3d::kTraceWarning, "Scene %s not found in %s.", scene->scene_key, kDataLibraryFileName);
+  // 3-6
+  set_run_parameters(settings, scene);
   // 7, 8
   bool started;
   if (g_host.scene_text != nullptr) {

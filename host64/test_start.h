@@ -29,6 +29,13 @@ int apply_run_mode(HostSettings &settings);
 // (drive and separator, or a leading separator) is used as it is.
 std::string scene_file_full_path(const char *appDirectory, const std::string &path);
 
+struct TestScene;
+// Hands the run to the engine: the scene's memory size and descriptor where
+// it gives them (else the engine keeps its values), the preset, run mode,
+// monitoring-tool codename ("TCHM" or ""), score display, duration, window
+// size, antialiasing and tessellation levels.
+void set_run_parameters(HostSettings &settings, const TestScene *scene);
+
 // True when a demo with its windows started; on failure "Unable to start
 // the 3D test." (owner `dialog`, which gets RUN and BENCHMARK back).
 bool start_selected_test(HWND dialog);

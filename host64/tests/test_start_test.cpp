@@ -54,6 +54,71 @@ TEST(TestScene, EveryRowGivesItsSceneDescriptorAndMemorySize) {
   }
 }
 
+// What the engine records after each start, in the dialog's list order;
+// where a row sets nothing, the value of the previous start stays.
+TEST(TestScene, TheEngineRecordsDescriptorAndMemorySizeWithStickyValues) {
+  qel_app_set_descriptor("before");
+  qel_app_set_mem_test_size(512);
+  struct Row {
+    const char *code;
+    const char *descriptor;
+    int memory;
+  } rows[] = {
+      {"1006", "varaz_udidi | furball", 0}, {"1005", "furry_vexa", 0},   {"1000", "varaz_udidi", 0},
+      {"1001", "furry_vexa", 1024},         {"1002", "furry_vexa", 2048}, {"1003", "furry_vexa", 3072},
+      {"1200", "physx_gpu", 3072},          {"1201", "physx_cpu", 3072},  {"1202", "physx_cpu", 3072},
+      {"1010", "physx_cpu", 3072},          {"1020", "x16", 3072},        {"1021", "x32", 3072},
+      {"1010", "x32", 3072},  // HDR after Tessellated Spheres (X32) keeps "x32"
+      {"1022", "x64", 3072},                {"1100", "x16", 3072},        {"1101", "x32", 3072},
+      {"1102", "x64", 3072},                {"1000", "varaz_udidi", 0},
+  };
+  for (const Row &r : rows) {
+    HostSettings s;
+    s.run_test_name = find_test_by_code(r.code)->display_name;
+    set_run_parameters(s, find_test_scene(s.run_test_name.c_str()));
+    char descriptor[256];
+    qel_app_get_descriptor(descriptor, sizeof descriptor);
+    EXPECT_STREQ(descriptor, r.descriptor) << r.code;
+    EXPECT_EQ(qel_app_get_mem_test_size(), r.memory) << r.code;
+  }
+}
+
+TEST(RunParameters, PresetRunModeCodenameAndWindowReachTheEngine) {
+  HostSettings s;
+  s.preset = "Extreme FHD (1920x1080 FS, AA:4X MSAA)";
+  s.benchmark_mode = true;
+  s.benchmark_duration_ms = 0;
+  s.connect_to_monitoring_tool = true;
+  s.score_box = true;
+  s.tess_level_outer = 8.0f;
+  s.tess_level_inner = 4.0f;
+  set_run_parameters(s, nullptr);
+  EXPECT_EQ(qel_app_get_run_mode(), 0);
+  EXPECT_EQ(qel_app_get_benchmark_duration(), 60000);
+  int w = 0, h = 0;
+  char aa[128], codename[64];
+  qel_app_get_benchmark_params(&w, &h, aa, sizeof aa);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_STREQ(aa, "4X MSAA");
+  qel_app_get_gpu_monitoring_app_codename(codename, sizeof codename);
+  EXPECT_STREQ(codename, "TCHM");
+  EXPECT_EQ(qel_app_get_benchmark_display_score_state(), 1);
+  float outer = 0, inner = 0;
+  qel_app_get_tessellation_levels(&outer, &inner);
+  EXPECT_EQ(outer, 8.0f);
+  EXPECT_EQ(inner, 4.0f);
+
+  HostSettings run;  // RUN: a stress run without duration, no codename
+  run.benchmark_mode = false;
+  run.benchmark_duration_ms = 5000;
+  set_run_parameters(run, nullptr);
+  EXPECT_EQ(qel_app_get_run_mode(), 1);
+  EXPECT_EQ(qel_app_get_benchmark_duration(), 0);
+  qel_app_get_gpu_monitoring_app_codename(codename, sizeof codename);
+  EXPECT_STREQ(codename, "");
+}
+
 TEST(TestScene, NamesOutsideTheCatalogueAndTheSixtyThreeCharacterMatch) {
   EXPECT_EQ(find_test_scene("GPU core burner"), nullptr);
   EXPECT_EQ(find_test_scene(""), nullptr);

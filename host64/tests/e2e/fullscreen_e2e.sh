@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fullscreen_e2e.sh BIN_DIR TOOLS_DIR
 # A fullscreen benchmark of Vexa_Emberon.exe at 1280x720 inside a Wine
-# virtual desktop of 1920x1080, where the usual display modes switch: the run
+# virtual desktop (the suite's one size, 1920x1080), where the usual display modes switch: the run
 # must switch the mode, end with exit code 0, restore the mode and leave a
 # score row with the fullscreen client size.
 set -u
@@ -13,7 +13,7 @@ cp "$bin/Vexa_Emberon.exe" "$bin/qel_x64.dll" "$bin/qel_3d_x64.dll" "$bin/embero
 mkdir -p "$work/plugins"
 cp "$bin/plugins/plugin_qel3d_physx3_x64.dll" "$work/plugins/"
 cd "$work" || exit 1
-"$tools/wine-desktop" --size 1920x1080 --name vexa_host_fullscreen "$work/Vexa_Emberon.exe" \
+"$tools/wine-desktop" --name vexa_host_fullscreen "$work/Vexa_Emberon.exe" \
   /nogui /test3d_name=1000 /fullscreen /width=1280 /height=720 /benchmark_duration_ms=1000 \
   /benchmark_log_score /tl=4
 rc=$?

@@ -169,6 +169,13 @@ public:
   }
   const std::string &Folder() const { return folder_; }
   const std::string &Work() const { return work_; }
+  // The minimal scene beside the program: the switch that runs it (with a
+  // data library that lacks the test's scene).
+  std::string MinimalScene() {
+    CreateDirectoryA((folder_ + "scenes").c_str(), nullptr);
+    CopyIntoFolder(BesideTests("testdata\\host64\\minimal_scene.xml"), "scenes\\minimal.xml");
+    return " /demofile=\"scenes\\minimal.xml\"";
+  }
   void CopyIntoFolder(const std::string &from, const std::string &relative) {
     CopyFileA(from.c_str(), (folder_ + relative).c_str(), FALSE);
   }
@@ -364,6 +371,7 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
 // The screen's pixels of a rectangle (screen coordinates; RGBA rows from
 // the top), read through the screen's device context.
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
+std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h);
 
 std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
   RECT client;
@@ -375,11 +383,19 @@ std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
   return ReadScreen(origin, client.right, client.bottom);
 }
 
-std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) {
+// The pixels of `window` from its own device context (a layered window's
+// surface, which the screen's device context does not show under Wine).
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h);
+
+std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) { return ReadDc(nullptr, origin, w, h); }
+
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h) { return ReadDc(window, {0, 0}, w, h); }
+
+std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h) {
   std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
   if (w <= 0 || h <= 0)
     return rgba;
-  HDC screen = GetDC(nullptr);
+  HDC screen = window != nullptr ? GetWindowDC(window) : GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -401,7 +417,7 @@ std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) {
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(window, screen);
   return rgba;
 }
 
@@ -416,8 +432,8 @@ int RedRun(const std::vector<unsigned char> &rgba, int width, int y) {
 }
 
 TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
-  HostRun run;
-  ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /width=240 /height=120"));
+  HostRun run(DataLibrary::kKeyless);
+  ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=1000 /width=240 /height=120" + run.MinimalScene()));
   HWND window = run.WaitForWindow(30000);
   ASSERT_NE(window, nullptr) << run.Log();
   // The scene's init holds 2 s at 50 %: the bar spans half the width, 20
@@ -544,15 +560,21 @@ TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
   EXPECT_EQ(GetDlgItemInt(dialog, 1006, nullptr, FALSE), 160u);
   EXPECT_EQ(GetDlgItemInt(dialog, 1007, nullptr, FALSE), 100u);
   EXPECT_TRUE(StartButtonsEnabled(dialog));
-  Sleep(500);  // painted
+  // Not a black window once painted (a loaded machine paints late): the
+  // background bitmap and the button faces.
   RECT r;
   GetWindowRect(dialog, &r);
-  const std::vector<unsigned char> pixels = ReadScreen({r.left, r.top}, r.right - r.left, r.bottom - r.top);
-  SavePng("host_main_dialog.png", pixels, r.right - r.left, r.bottom - r.top);
-  // Not a black window: the background bitmap and the button faces.
+  std::vector<unsigned char> pixels;
   int dark = 0;
-  for (size_t i = 0; i < pixels.size(); i += 4)
-    dark += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30;
+  const DWORD start = GetTickCount();
+  do {
+    Sleep(200);
+    pixels = ReadWindow(dialog, r.right - r.left, r.bottom - r.top);
+    dark = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      dark += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30;
+  } while (dark >= static_cast<int>(pixels.size() / 4 / 2) && GetTickCount() - start < 15000);
+  SavePng("host_main_dialog.png", pixels, r.right - r.left, r.bottom - r.top);
   EXPECT_LT(dark, static_cast<int>(pixels.size() / 4 / 2)) << "mostly black";
   PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(20000), 0) << run.Log();
@@ -586,9 +608,9 @@ TEST(HostDialog, DataLibraryErrorBoxesAreLoggedAndLeaveTheButtonsEnabled) {
 
 TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
   DialogTime time("60000");
-  HostRun run;
+  HostRun run(DataLibrary::kKeyless);
   run.WriteWork("conf.xml", kSmallConf);
-  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000 /benchmark_log_score"));
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000 /benchmark_log_score" + run.MinimalScene()));
   HWND dialog = run.WaitForDialog(30000);
   ASSERT_NE(dialog, nullptr) << run.Log();
   Click(dialog, 1035);
