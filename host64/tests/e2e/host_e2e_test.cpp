@@ -470,8 +470,8 @@ TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
 }
 
 // Start and close by the window's close box at varied moments (during the
-// scene's init, the first frames, later with title updates running), in two
-// cases of ten cycles each.
+// scene's init, the first frames, later with title updates running), in four
+// cases of five cycles each (each case well inside the per-case time limit).
 void StartAndCloseCycles(int first, int count) {
   HostRun run;
   for (int cycle = first; cycle < first + count; ++cycle) {
@@ -487,8 +487,10 @@ void StartAndCloseCycles(int first, int count) {
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
 }
 
-TEST(Host, StartAndCloseCyclesOneToTenEndWithoutAHang) { StartAndCloseCycles(0, 10); }
-TEST(Host, StartAndCloseCyclesElevenToTwentyEndWithoutAHang) { StartAndCloseCycles(10, 10); }
+TEST(Host, StartAndCloseCyclesOneToFiveEndWithoutAHang) { StartAndCloseCycles(0, 5); }
+TEST(Host, StartAndCloseCyclesSixToTenEndWithoutAHang) { StartAndCloseCycles(5, 5); }
+TEST(Host, StartAndCloseCyclesElevenToFifteenEndWithoutAHang) { StartAndCloseCycles(10, 5); }
+TEST(Host, StartAndCloseCyclesSixteenToTwentyEndWithoutAHang) { StartAndCloseCycles(15, 5); }
 
 // ---------------------------------------------------------------- the main dialog
 
@@ -636,7 +638,9 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
 }
 
-TEST(HostDialog, TwentyStartAndCloseCyclesWithoutAHang) {
+// Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
+// dialog sessions of ten (each well inside the per-case time limit).
+void DialogCycles(int first, int count) {
   DialogTime time("110000");
   HostRun run;
   run.WriteWork("conf.xml",
@@ -645,7 +649,7 @@ TEST(HostDialog, TwentyStartAndCloseCyclesWithoutAHang) {
   ASSERT_TRUE(run.Start(""));
   HWND dialog = run.WaitForDialog(30000);
   ASSERT_NE(dialog, nullptr) << run.Log();
-  for (int cycle = 0; cycle < 20; ++cycle) {
+  for (int cycle = first; cycle < first + count; ++cycle) {
     SCOPED_TRACE(cycle);
     Click(dialog, cycle % 2 == 0 ? 1029 : 1035);
     HWND window = run.WaitForWindow(20000);
@@ -657,5 +661,8 @@ TEST(HostDialog, TwentyStartAndCloseCyclesWithoutAHang) {
   PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(20000), 0) << run.Log();
 }
+
+TEST(HostDialog, StartAndCloseCyclesOneToTenWithoutAHang) { DialogCycles(0, 10); }
+TEST(HostDialog, StartAndCloseCyclesElevenToTwentyWithoutAHang) { DialogCycles(10, 10); }
 
 }  // namespace
