@@ -114,9 +114,9 @@ struct Preset {
 };
 
 const Preset kPresets[] = {
-    {"/benchmark_preset_p", "Performance (1280x720 FS, AA:off)"},
-    {"/benchmark_preset_x_fhd", "Extreme FHD (1920x1080 FS, AA:4X MSAA)"},
-    {"/benchmark_preset_x_wqhd", "Extreme WQHD (2560x1440 FS, AA:8X MSAA)"},
+    {"/benchmark_preset_p", kPresetPerformance},
+    {"/benchmark_preset_x_fhd", kPresetExtremeFhd},
+    {"/benchmark_preset_x_wqhd", kPresetExtremeWqhd},
 };
 
 }  // namespace

@@ -14,6 +14,11 @@ void init_host_context() {
   g_host.module = nullptr;
   g_host.settings = HostSettings();
   g_host.frame_sleep_ms = 0;
+  g_host.current_demo = nullptr;
+  g_host.main_dialog = nullptr;
+  g_host.main_window = nullptr;
+  g_host.display_mode_changed = false;
+  g_host.run_failed = false;
   g_host.data_library = DataLibraryBinding();
   g_host.scene_text = nullptr;
   g_host.scene_size = 0;

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <string>
 
+class QELAPP_Demo;
+
 extern const char kProgramName[];         // "Vexa Emberon"
 extern const char kProgramDescription[];  // "Vexa Graphics Cards Burn-in and Benchmarking Utility"
 extern const char kNoticeLine[];          // the notice of the start-up trace and the help text
@@ -28,6 +30,14 @@ struct HostContext {
   HINSTANCE module = nullptr;
   HostSettings settings;
   std::atomic<int> frame_sleep_ms{0};  // written by the 3D window procedure, read by render threads
+  QELAPP_Demo *current_demo = nullptr;  // the last demo a test start created (in the demo list)
+  HWND main_dialog = nullptr;           // the main dialog while it runs
+  // The 3D window that shows the FPS in its title; read by render threads.
+  std::atomic<HWND> main_window{nullptr};
+  bool display_mode_changed = false;  // a fullscreen switch is in force
+  // A render thread could not set up its window or compile its scene: a run
+  // without the main dialog then ends with a failure code.
+  std::atomic<bool> run_failed{false};
   DataLibraryBinding data_library;
   const char *scene_text = nullptr;  // in the data library's memory
   int scene_size = 0;

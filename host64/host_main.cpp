@@ -1,10 +1,15 @@
 #include "host_main.h"
 
 #include "command_line.h"
+#include "demo.h"
 #include "host_config.h"
 #include "host_context.h"
 #include "host_trace.h"
+#include "main_dialog.h"
+#include "main_dialog_ids.h"
 #include "score_line.h"
+#include "test_start.h"
+#include "unattended.h"
 
 #include <commctrl.h>
 
@@ -27,14 +32,9 @@ void CloseConsole() {
   FreeConsole();
 }
 
-// The test start of a run without the main dialog. This build has no 3D
-// kernel for the scenes yet: the start fails, which the entry function
-// turns into its exit code.
-bool start_selected_test() {
-  host_trace(qel3d::kTraceError, "No 3D kernel in this build: the test \"%s\" cannot run.",
-             g_host.settings.run_test_name.c_str());
-  show_error(nullptr, "Unable to start the 3D test.");
-  return false;
+void DestroyCurrentDemo() {
+  destroy_demo(g_host.current_demo);
+  g_host.current_demo = nullptr;
 }
 
 }  // namespace
@@ -80,6 +80,7 @@ void shutdown_host() {
   qel::AppEngine *engine = g_host.engine;
   host_trace(qel3d::kTraceInfo, "Stopping %s...", g_host.program_name.c_str());
   if (engine != nullptr) {
+    DestroyCurrentDemo();
     const std::string path = std::string(engine->get_app_directory()) + "conf.xml";
     save_config(path.c_str(), g_host.settings);
     host_trace(qel3d::kTraceDebug, "qel kernel cleaning up...");
@@ -158,9 +159,13 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   // a message loop with no window.
   int exitCode = kHostExitOk;
   if (settings.show_dialog) {
-    show_error(nullptr, "The main dialog is not available in this build: start a test with /nogui.");
-    exitCode = kHostExitStartFailed;
-  } else if (!start_selected_test()) {
+    unattended::DialogBoxParamA(g_host.module, MAKEINTRESOURCEA(IDD_MAIN_DIALOG), nullptr, main_dialog_proc, 0);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  } else if (!start_selected_test(nullptr)) {
     exitCode = kHostExitStartFailed;
   } else {
     MSG message;
@@ -168,9 +173,13 @@ int host_main(HINSTANCE instance, const char *commandLine) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
+    // A window that could not be set up ends the run, which then failed.
+    if (g_host.run_failed)
+      exitCode = kHostExitStartFailed;
   }
 
-  // 17, 18
+  // 16-18
+  DestroyCurrentDemo();
   if (should_append_score_line(settings, qel_app_is_benchmark_completed() != 0))
     append_score_line(kScoreFileName, settings);
   shutdown_host();

@@ -329,6 +329,23 @@ void Rings(Image& img) {
   });
 }
 
+// A push-button face: a dark red rounded plate with a light rim and its
+// label centred in bold.
+void ButtonFace(Image& img, const Fonts& f, const std::string& label) {
+  float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
+  Mask fill(img.width(), img.height());
+  fill.AddSdf([&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.0f, h * 0.5f - 1.0f, h * 0.25f); });
+  CompositeShaded(img, fill, [&](float, float y) { return Mix(Hex(0x8a2020), Hex(0x3a0808), Clamp01(y / h)); });
+  Mask rim(img.width(), img.height());
+  rim.AddSdf([&](float x, float y) {
+    return std::fabs(SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1.5f, h * 0.5f - 1.5f, h * 0.25f)) - 0.7f;
+  });
+  Composite(img, rim, Hex(0xe0a040));
+  Mask text(img.width(), img.height());
+  f.bold.DrawCentred(text, label, w * 0.5f, h * 0.68f, FitText(f.bold, label, h * 0.5f, 0.0f, w * 0.86f), 0.0f);
+  Composite(img, text, Grey(0.97f));
+}
+
 }  // namespace
 
 bool BuildArt(const std::string& name, int width, int height, const Fonts& fonts, Image* out) {
@@ -341,6 +358,12 @@ bool BuildArt(const std::string& name, int width, int height, const Fonts& fonts
   else if (name == "badge_api_gl") BadgeApi(img, fonts, "GL");
   else if (name == "badge_api_d3d") BadgeApi(img, fonts, "D3D");
   else if (name == "badge_gpu") BadgeGpu(img, fonts);
+  else if (name == "button_run") ButtonFace(img, fonts, "RUN");
+  else if (name == "button_benchmark") ButtonFace(img, fonts, "BENCHMARK");
+  else if (name == "button_gpu_monitoring") ButtonFace(img, fonts, "GPU monitoring");
+  else if (name == "button_led_controller") ButtonFace(img, fonts, "GTX LED controller");
+  else if (name == "button_cpu_burner") ButtonFace(img, fonts, "CPU burner");
+  else if (name == "button_about") ButtonFace(img, fonts, "About...");
   else if (name == "bg_burnin") Background(img, Hex(0x10284a), Hex(0x010308), Hex(0x0c2038), 501, 0.12f);
   else if (name == "bg_red") Background(img, Hex(0x5a0c0c), Hex(0x080101), Hex(0x3a0606), 511, 0.0f);
   else if (name == "bg_blue") Background(img, Hex(0x0c2a5a), Hex(0x01040a), Hex(0x0a2448), 521, 0.0f);

@@ -32,6 +32,10 @@ set(VEXA_RESOURCE_IMAGES
   CACHE INTERNAL "images and icons of VexaEmberon's resources, under VEXA_ASSET_DIR/resources")
 set(VEXA_LED_RESOURCE_IMAGES led_header.bmp led_icon.ico
   CACHE INTERNAL "the LED controller's bitmap and icon, under VEXA_ASSET_DIR/resources")
+set(VEXA_HOST_RESOURCE_IMAGES
+  host_background.bmp host_run.bmp host_benchmark.bmp host_gpu_monitoring.bmp host_led_controller.bmp
+  host_cpu_burner.bmp host_about.bmp
+  CACHE INTERNAL "the 64-bit host's dialog bitmaps, under VEXA_ASSET_DIR/resources")
 set(VEXA_PROGRAM_FILES
   Graphics/flag01.jpg Graphics/flag02.jpg Audio/zik.ogg
   data/trebuchet_32px.fnt data/trebuchet_32px_0.jpg
@@ -43,7 +47,7 @@ set(_assetgen_outputs
   ${VEXA_ASSET_DIR}/manifest.tsv
   ${VEXA_ASSET_DIR}/gen/emdata_blobs.S ${VEXA_ASSET_DIR}/gen/emdata_table.inc
   ${VEXA_ASSET_DIR}/gen/emberon_data_x64_blobs.S ${VEXA_ASSET_DIR}/gen/emberon_data_x64_table.inc)
-foreach(f IN LISTS VEXA_RESOURCE_IMAGES VEXA_LED_RESOURCE_IMAGES)
+foreach(f IN LISTS VEXA_RESOURCE_IMAGES VEXA_LED_RESOURCE_IMAGES VEXA_HOST_RESOURCE_IMAGES)
   list(APPEND _assetgen_outputs ${VEXA_ASSET_DIR}/resources/${f})
 endforeach()
 foreach(f IN LISTS VEXA_PROGRAM_FILES)

@@ -212,6 +212,14 @@ const NamedFile kResourceFiles[] = {
     // The LED controller's header bitmap and icon.
     {"led_header.bmp", "art/logo_product/210/45/bmp"},
     {"led_icon.ico", "art/logo_vexa_badge/32/32/ico"},
+    // The 64-bit host's main dialog: background and button faces.
+    {"host_background.bmp", "art/bg_red/704/456/bmp"},
+    {"host_run.bmp", "art/button_run/120/36/bmp"},
+    {"host_benchmark.bmp", "art/button_benchmark/120/36/bmp"},
+    {"host_gpu_monitoring.bmp", "art/button_gpu_monitoring/120/24/bmp"},
+    {"host_led_controller.bmp", "art/button_led_controller/120/24/bmp"},
+    {"host_cpu_burner.bmp", "art/button_cpu_burner/120/24/bmp"},
+    {"host_about.bmp", "art/button_about/120/24/bmp"},
 };
 const NamedFile kProgramFiles[] = {
     {"Graphics/flag01.jpg", "art/flag_vexa/512/256"},

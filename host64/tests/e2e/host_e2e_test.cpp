@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -42,9 +48,11 @@ void DeleteTree(const std::string &folder) {
 // The program in `folder`, started with `work` (a subfolder) as its current
 // directory: conf.xml is read from there, the log and the score file are
 // written there, and conf.xml is written into the program's folder.
+enum class DataLibrary { kNone, kReal, kKeyless, kPartial };
+
 class HostRun {
 public:
-  HostRun() {
+  explicit HostRun(DataLibrary library = DataLibrary::kReal) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
@@ -55,8 +63,22 @@ public:
     CreateDirectoryA(work_.c_str(), nullptr);
     for (const char *file : {"Vexa_Emberon.exe", "qel_x64.dll", "qel_3d_x64.dll"})
       CopyFileA(BesideTests(file).c_str(), (folder_ + file).c_str(), FALSE);
+    CreateDirectoryA((folder_ + "plugins").c_str(), nullptr);
+    CopyFileA(BesideTests("plugins\\plugin_qel3d_physx3_x64.dll").c_str(),
+              (folder_ + "plugins\\plugin_qel3d_physx3_x64.dll").c_str(), FALSE);
+    if (library == DataLibrary::kReal)
+      CopyFileA(BesideTests("emberon_data_x64.dll").c_str(), (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
+    else if (library == DataLibrary::kKeyless)
+      CopyFileA(BesideTests("testdlls\\keyless\\emberon_data_x64.dll").c_str(),
+                (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
+    else if (library == DataLibrary::kPartial)
+      CopyFileA(BesideTests("testdlls\\partial\\emberon_data_x64.dll").c_str(),
+                (folder_ + "emberon_data_x64.dll").c_str(), FALSE);
   }
-  ~HostRun() { DeleteTree(folder_); }
+  ~HostRun() {
+    Stop();
+    DeleteTree(folder_);
+  }
 
   void WriteWork(const char *name, const std::string &text) {
     std::ofstream out(work_ + name, std::ios::binary);
@@ -69,6 +91,95 @@ public:
     return test_support::RunProgram(commandLine, work_, timeoutMs);
   }
 
+  // Starts the program without waiting; Wait() or Stop() end it.
+  bool Start(const std::string &arguments) {
+    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, work_.c_str(), &startup,
+                        &process))
+      return false;
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    processId_ = process.dwProcessId;
+    return true;
+  }
+  // The exit code, or -1 when the program had to be ended.
+  int Wait(DWORD timeoutMs) {
+    if (process_ == nullptr)
+      return -2;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0)
+      GetExitCodeProcess(process_, &code);
+    else
+      code = static_cast<DWORD>(-1);
+    Stop();
+    return static_cast<int>(code);
+  }
+  void Stop() {
+    if (process_ == nullptr)
+      return;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_, 99);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+  // The program's visible 3D window, waiting up to `timeoutMs`.
+  HWND WaitForWindow(DWORD timeoutMs) { return WaitForClass("ShadewrightWindowClass", timeoutMs); }
+  // The main dialog.
+  HWND WaitForDialog(DWORD timeoutMs) { return WaitForClass("#32770", timeoutMs); }
+  // A visible window of the program whose class is `className`, or null.
+  HWND FindClass(const char *className) {
+    struct Search {
+      DWORD process;
+      const char *className;
+      HWND found;
+    } search = {processId_, className, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          Search *s = reinterpret_cast<Search *>(data);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          char name[64] = "";
+          GetClassNameA(window, name, sizeof name);
+          if (owner == s->process && IsWindowVisible(window) && std::string(name) == s->className) {
+            s->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  HWND WaitForClass(const char *className, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+      if (HWND found = FindClass(className))
+        return found;
+      if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
+        return nullptr;
+      Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+  }
+  const std::string &Folder() const { return folder_; }
+  const std::string &Work() const { return work_; }
+  // The minimal scene beside the program: the switch that runs it (with a
+  // data library that lacks the test's scene).
+  std::string MinimalScene() {
+    CreateDirectoryA((folder_ + "scenes").c_str(), nullptr);
+    CopyIntoFolder(BesideTests("testdata\\host64\\minimal_scene.xml"), "scenes\\minimal.xml");
+    return " /demofile=\"scenes\\minimal.xml\"";
+  }
+  void CopyIntoFolder(const std::string &from, const std::string &relative) {
+    CopyFileA(from.c_str(), (folder_ + relative).c_str(), FALSE);
+  }
+
   std::string Log() const { return ReadFile(work_ + "_vexa_emberon_log.txt"); }
   std::string ProgramConf() const { return ReadFile(folder_ + "conf.xml"); }
   bool WorkHas(const char *name) const { return Exists(work_ + name); }
@@ -77,6 +188,8 @@ public:
 private:
   std::string folder_;
   std::string work_;
+  HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
 };
 
 const char kDefaultConf[] =
@@ -118,11 +231,11 @@ TEST(Host, TracesReachTheLogByLevel) {
       {"/tl=1 /help", {"[ERROR] XML configuration file - ./conf.xml\r\n"}, {"[INFO]", "[DEBUG]"}},
       {"/nogui /tl=4",
        {"[DEBUG] qel engine version: ", "[DEBUG] Vexa Emberon directory: ",
-        "[ERROR] Unable to start the 3D test.\r\n", "[INFO] Exit from Vexa Emberon."},
+        "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n", "[INFO] Exit from Vexa Emberon."},
        {}},
   };
   for (const Row &r : rows) {
-    HostRun run;
+    HostRun run(DataLibrary::kNone);
     run.Run(r.arguments);
     const std::string log = run.Log();
     // The conf.xml line was traced before the log was open: it comes first.
@@ -158,15 +271,19 @@ TEST(Host, BrokenConfIsTracedAndTheDefaultsStay) {
 
 TEST(Host, StartsThatCannotRunEndWithAnExitCode) {
   struct Row {
+    DataLibrary library;
     const char *arguments;
     const char *message;
   } rows[] = {
-      {"/nogui /test3d_name=1022 /benchmark_duration_ms=3000 /benchmark_log_score",
-       "No 3D kernel in this build: the test \"Tessellated Spheres (X64)\" cannot run."},
-      {"", "The main dialog is not available in this build"},
+      {DataLibrary::kKeyless, "/nogui /test3d_name=1022 /benchmark_duration_ms=3000 /benchmark_log_score",
+       "[ERROR] Unable to load the XML demo file.\r\n"},
+      {DataLibrary::kKeyless,
+       "/nogui /benchmark_duration_ms=3000 /benchmark_log_score /demofile=\"no such scene.xml\"",
+       "[ERROR] Unable to load the XML demo file.\r\n"},
+      {DataLibrary::kNone, "/nogui", "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
   };
   for (const Row &r : rows) {
-    HostRun run;
+    HostRun run(r.library);
     EXPECT_EQ(run.Run(r.arguments), 2) << r.arguments;
     EXPECT_NE(run.Log().find(r.message), std::string::npos) << run.Log();
     EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos);
@@ -174,5 +291,378 @@ TEST(Host, StartsThatCannotRunEndWithAnExitCode) {
     EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
   }
 }
+
+int CountLines(const std::string &text) {
+  int lines = 0;
+  for (char c : text)
+    lines += c == '\n';
+  return lines;
+}
+
+TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
+  HostRun run;
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=3000 /benchmark_log_score /width=160 "
+                    "/height=100",
+                    60000),
+            0)
+      << run.Log();
+  const std::string log = run.Log();
+  for (const char *line : {"] XML scene loaded: 1 window(s)", "] [Benchmark_Score] - test: ",
+                           " points, ", "(160x100 windowed, duration:3000 ms).\r\n", "] # frames rendered: "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
+  ASSERT_EQ(CountLines(scores), 2) << scores;
+  const std::string row = scores.substr(scores.find('\n') + 1);
+  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi),", 0), 0u) << row;
+  EXPECT_NE(row.find(",160,100,NO,Off,3000,0,"), std::string::npos) << row;
+  // The score (frames after the warm-up) is above 0; the average may be 0
+  // when a loaded machine renders the scene at a few frames a second.
+  const std::string figures = row.substr(row.find(",3000,0,") + 8);
+  EXPECT_GT(std::atoi(figures.c_str()), 0) << row;
+
+  // A second run appends to the same file.
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=160 "
+                    "/height=100",
+                    60000),
+            0);
+  EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
+}
+
+TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
+  const std::string scene = BesideTests("testdata\\host64\\minimal_scene.xml");
+  ASSERT_TRUE(Exists(scene)) << scene;
+  HostRun run(DataLibrary::kKeyless);
+  CreateDirectoryA((run.Folder() + "scenes").c_str(), nullptr);
+  run.CopyIntoFolder(scene, "scenes\\mine.xml");
+  // The absolute path names a file outside the program's folder.
+  const std::string absolute = run.Work() + "elsewhere.xml";
+  CopyFileA(scene.c_str(), absolute.c_str(), FALSE);
+  for (const std::string &path : {std::string("scenes\\mine.xml"), absolute}) {
+    DeleteFileA((run.Work() + "_vexa_emberon_log.txt").c_str());
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=160 /height=100 /demofile=\"" + path + "\"", 60000),
+              0)
+        << path << "\n"
+        << run.Log();
+    EXPECT_NE(run.Log().find("] [Benchmark_Score] - test: Vexa Emberon - minimal scene - Score: "),
+              std::string::npos)
+        << path << "\n"
+        << run.Log();
+  }
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no /benchmark_log_score, no row";
+}
+
+TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
+  HostRun run(DataLibrary::kKeyless);
+  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  const size_t major = scene.find("gl_version_major=\"2\"");
+  ASSERT_NE(major, std::string::npos);
+  scene.replace(major, std::strlen("gl_version_major=\"2\""), "gl_version_major=\"9\"");
+  run.WriteWork("gl9.xml", scene);
+  EXPECT_EQ(run.Run("/nogui /width=96 /height=64 /demofile=\"" + run.Work() + "gl9.xml\"", 30000), 2) << run.Log();
+  const std::string log = run.Log();
+  for (const char *line : {"[ERROR] Unable to initialize the 3D window.\r\nAn OpenGL 9.1 support is required.\r\n",
+                           "[WARNING] Render thread - window main - window3d init failed.\r\n",
+                           "[INFO] Exit from Vexa Emberon."}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// The screen's pixels of a rectangle (screen coordinates; RGBA rows from
+// the top), read through the screen's device context.
+std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
+std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h);
+
+std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  *width = client.right;
+  *height = client.bottom;
+  return ReadScreen(origin, client.right, client.bottom);
+}
+
+// The pixels of `window` from its own device context (a layered window's
+// surface, which the screen's device context does not show under Wine).
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h);
+
+std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) { return ReadDc(nullptr, origin, w, h); }
+
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h) { return ReadDc(window, {0, 0}, w, h); }
+
+std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h) {
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  if (w <= 0 || h <= 0)
+    return rgba;
+  HDC screen = window != nullptr ? GetWindowDC(window) : GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = bgra[i + 2];
+    rgba[i + 1] = bgra[i + 1];
+    rgba[i + 2] = bgra[i];
+    rgba[i + 3] = 255;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return rgba;
+}
+
+bool IsRed(const unsigned char *p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+// Red pixels from the left edge along row `y`.
+int RedRun(const std::vector<unsigned char> &rgba, int width, int y) {
+  int x = 0;
+  while (x < width && IsRed(&rgba[(static_cast<size_t>(y) * width + x) * 4]))
+    ++x;
+  return x;
+}
+
+TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
+  HostRun run(DataLibrary::kKeyless);
+  ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=1000 /width=240 /height=120" + run.MinimalScene()));
+  HWND window = run.WaitForWindow(30000);
+  ASSERT_NE(window, nullptr) << run.Log();
+  // The scene's init holds 2 s at 50 %: the bar spans half the width, 20
+  // pixels high across the middle.
+  int width = 0, height = 0, run50 = 0;
+  std::vector<unsigned char> pixels;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 20000) {
+    pixels = ReadClient(window, &width, &height);
+    run50 = width > 0 ? RedRun(pixels, width, height / 2) : 0;
+    if (run50 > 0)
+      break;
+    Sleep(50);
+  }
+  ASSERT_EQ(width, 240);
+  ASSERT_EQ(height, 120);
+  EXPECT_NEAR(run50, 120, 1) << "red run along the middle row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 - 10), run50) << "the bar's top row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 + 9), run50) << "the bar's bottom row";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 - 12), 0) << "above the bar";
+  EXPECT_EQ(RedRun(pixels, width, height / 2 + 12), 0) << "below the bar";
+  const unsigned char *corner = &pixels[0];
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "black around the bar";
+  // The caption (yellow) above the bar.
+  int yellow = 0;
+  for (int y = height / 2 - 40; y < height / 2 - 20; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      yellow += p[0] > 150 && p[1] > 150 && p[2] < 80;
+    }
+  EXPECT_GT(yellow, 20) << "the caption";
+  stbi_write_png(BesideTests("host_wait_screen.png").c_str(), width, height, 4, pixels.data(), width * 4);
+  EXPECT_EQ(run.Wait(60000), 0) << run.Log();
+}
+
+// Start and close by the window's close box at varied moments (during the
+// scene's init, the first frames, later with title updates running), in four
+// cases of five cycles each (each case well inside the per-case time limit).
+void StartAndCloseCycles(int first, int count) {
+  HostRun run;
+  for (int cycle = first; cycle < first + count; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /width=96 /height=64")) << cycle;
+    HWND window = run.WaitForWindow(30000);
+    ASSERT_NE(window, nullptr) << cycle << "\n" << run.Log();
+    Sleep(static_cast<DWORD>((cycle % 5) * 700));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(run.Wait(20000), 0) << "cycle " << cycle << "\n" << run.Log();
+    EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos) << cycle;
+  }
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
+}
+
+TEST(Host, StartAndCloseCyclesOneToFiveEndWithoutAHang) { StartAndCloseCycles(0, 5); }
+TEST(Host, StartAndCloseCyclesSixToTenEndWithoutAHang) { StartAndCloseCycles(5, 5); }
+TEST(Host, StartAndCloseCyclesElevenToFifteenEndWithoutAHang) { StartAndCloseCycles(10, 5); }
+TEST(Host, StartAndCloseCyclesSixteenToTwentyEndWithoutAHang) { StartAndCloseCycles(15, 5); }
+
+// ---------------------------------------------------------------- the main dialog
+
+// Unattended runs close a modal dialog after VEXA_EMBERON_UNATTENDED ms: the
+// dialog cases keep theirs up long enough to click it (and no longer).
+class DialogTime {
+public:
+  explicit DialogTime(const char *milliseconds) {
+    char old[32] = "";
+    had_ = GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", old, sizeof old) > 0;
+    old_ = old;
+    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", milliseconds);
+  }
+  ~DialogTime() { SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", had_ ? old_.c_str() : nullptr); }
+
+private:
+  bool had_ = false;
+  std::string old_;
+};
+
+const char kSmallConf[] =
+    "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"GPU core burner (Varaz Udidi)\"\n"
+    "\t\twidth=\"160\"\n\t\theight=\"100\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>";
+
+void Click(HWND dialog, int control) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
+}
+
+bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs)
+      return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+bool StartButtonsEnabled(HWND dialog) {
+  return IsWindowEnabled(GetDlgItem(dialog, 1029)) && IsWindowEnabled(GetDlgItem(dialog, 1035));
+}
+
+void SavePng(const std::string &name, const std::vector<unsigned char> &rgba, int w, int h) {
+  stbi_write_png(BesideTests(name.c_str()).c_str(), w, h, 4, rgba.data(), w * 4);
+}
+
+TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
+  DialogTime time("30000");
+  HostRun run;
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  char title[64] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  EXPECT_STREQ(title, "Vexa Emberon v3.3.0");
+  struct Row {
+    int control;
+    int count;
+    int selected;
+  } rows[] = {{1033, 16, 2}, {1036, 4, 0}, {1030, 38, 0}, {1032, 4, 0}};
+  for (const Row &r : rows) {
+    EXPECT_EQ(SendDlgItemMessageA(dialog, r.control, CB_GETCOUNT, 0, 0), r.count) << r.control;
+    EXPECT_EQ(SendDlgItemMessageA(dialog, r.control, CB_GETCURSEL, 0, 0), r.selected) << r.control;
+  }
+  // 160x100 is not in the list: "Custom" with both edits enabled.
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1006)));
+  EXPECT_EQ(GetDlgItemInt(dialog, 1006, nullptr, FALSE), 160u);
+  EXPECT_EQ(GetDlgItemInt(dialog, 1007, nullptr, FALSE), 100u);
+  EXPECT_TRUE(StartButtonsEnabled(dialog));
+  // Not a black window once painted (a loaded machine paints late): the
+  // background bitmap and the button faces.
+  RECT r;
+  GetWindowRect(dialog, &r);
+  std::vector<unsigned char> pixels;
+  int dark = 0;
+  const DWORD start = GetTickCount();
+  do {
+    Sleep(200);
+    pixels = ReadWindow(dialog, r.right - r.left, r.bottom - r.top);
+    dark = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+      dark += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30;
+  } while (dark >= static_cast<int>(pixels.size() / 4 / 2) && GetTickCount() - start < 15000);
+  SavePng("host_main_dialog.png", pixels, r.right - r.left, r.bottom - r.top);
+  EXPECT_LT(dark, static_cast<int>(pixels.size() / 4 / 2)) << "mostly black";
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_NE(run.ProgramConf().find("test_name=\"GPU core burner (Varaz Udidi)\""), std::string::npos)
+      << run.ProgramConf();
+}
+
+TEST(HostDialog, DataLibraryErrorBoxesAreLoggedAndLeaveTheButtonsEnabled) {
+  struct Row {
+    DataLibrary library;
+    const char *line;
+  } rows[] = {
+      {DataLibrary::kNone, "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
+      {DataLibrary::kPartial, "[ERROR] FATAL ERROR: unable to load emberon data pointers.\r\n"},
+  };
+  DialogTime time("30000");
+  for (const Row &row : rows) {
+    HostRun run(row.library);
+    run.WriteWork("conf.xml", kSmallConf);
+    ASSERT_TRUE(run.Start(""));
+    HWND dialog = run.WaitForDialog(30000);
+    ASSERT_NE(dialog, nullptr) << run.Log();
+    Click(dialog, 1035);
+    EXPECT_TRUE(WaitFor([&] { return run.Log().find(row.line) != std::string::npos; }, 10000)) << run.Log();
+    EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog); }, 5000));
+    EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  }
+}
+
+TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
+  DialogTime time("60000");
+  HostRun run(DataLibrary::kKeyless);
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000 /benchmark_log_score" + run.MinimalScene()));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  Click(dialog, 1035);
+  HWND window = run.WaitForWindow(30000);
+  ASSERT_NE(window, nullptr) << run.Log();
+  EXPECT_FALSE(StartButtonsEnabled(dialog)) << "off while the test runs";
+  // 2 s of init, 4 s of warm-up, 1 s measured: the score screen stays.
+  Sleep(10000);
+  EXPECT_TRUE(IsWindow(window)) << "the score screen waits for the user";
+  EXPECT_EQ(run.Log().find("[Benchmark_Score]"), std::string::npos) << "never stop-demo";
+  int w = 0, h = 0;
+  const std::vector<unsigned char> pixels = ReadClient(window, &w, &h);
+  ASSERT_EQ(w, 160);
+  SavePng("host_score_screen.png", pixels, w, h);
+  int white = 0;  // the score screen's text
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    white += pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200;
+  EXPECT_GT(white, 50);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog) && !IsWindow(window); }, 20000));
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
+}
+
+// Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
+// dialog sessions of ten (each well inside the per-case time limit).
+void DialogCycles(int first, int count) {
+  DialogTime time("110000");
+  HostRun run;
+  run.WriteWork("conf.xml",
+                "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"96\"\n"
+                "\t\theight=\"64\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>");
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  for (int cycle = first; cycle < first + count; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Click(dialog, cycle % 2 == 0 ? 1029 : 1035);
+    HWND window = run.WaitForWindow(20000);
+    ASSERT_NE(window, nullptr) << run.Log();
+    Sleep(static_cast<DWORD>((cycle % 3) * 300));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window) && StartButtonsEnabled(dialog); }, 20000)) << run.Log();
+  }
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+}
+
+TEST(HostDialog, StartAndCloseCyclesOneToTenWithoutAHang) { DialogCycles(0, 10); }
+TEST(HostDialog, StartAndCloseCyclesElevenToTwentyWithoutAHang) { DialogCycles(10, 10); }
 
 }  // namespace
