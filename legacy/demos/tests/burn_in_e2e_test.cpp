@@ -18,7 +18,9 @@
 namespace {
 
 // The burn-in window of another process, once it shows.
-HWND WaitForBurnInWindow(DWORD timeoutMs) { return WaitForWindowOfClass("Tuftor3DWindow", timeoutMs); }
+HWND WaitForBurnInWindow(const Program &program, DWORD timeoutMs) {
+  return WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, timeoutMs);
+}
 
 TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   char profile[MAX_PATH];
@@ -28,7 +30,7 @@ TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=400 /height=400 "
                             "/log_temperature /render_gpu_monitor=1 /render_temp_graph=1",
                             profile));
-  HWND window = WaitForBurnInWindow(60000);
+  HWND window = WaitForBurnInWindow(program, 60000);
   ASSERT_NE(nullptr, window) << program.log();
   // Three seconds of samples of both GPUs.
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
@@ -74,7 +76,7 @@ TEST(BurnInProgram, CoreProfileStabilityRunEndsByEscape) {
   Program program("burn_in_e2e_core");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2102 /run_mode=2 /width=200 /height=150 "
                             "/gl3_core_profile"));
-  HWND window = WaitForBurnInWindow(60000);
+  HWND window = WaitForBurnInWindow(program, 60000);
   ASSERT_NE(nullptr, window);
   Sleep(3000);
   SaveWindowPng(window, "burn_in_gl3_core_program.png");
@@ -204,7 +206,7 @@ TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
   Program program("zelbench_2206");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240 "
                             "/log_score"));
-  HWND window = WaitForBurnInWindow(60000);
+  HWND window = WaitForBurnInWindow(program, 60000);
   ASSERT_NE(nullptr, window);
   // Init shows the window when it is done.
   for (int i = 0; i < 600 && !IsWindowVisible(window); ++i) Sleep(100);

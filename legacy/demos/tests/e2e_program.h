@@ -90,11 +90,18 @@ public:
   PROCESS_INFORMATION process = {};
 };
 
-// A window of the class in another process, once it shows.
-inline HWND WaitForWindowOfClass(const char *windowClass, DWORD timeoutMs) {
+// A top-level window of the class that belongs to the process `processId`,
+// once it shows. Other tests' programs run side by side with windows of the
+// same class: a window found by its class alone could be theirs.
+inline HWND WaitForWindowOfClass(const char *windowClass, DWORD processId, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < timeoutMs) {
-    if (HWND window = FindWindowA(windowClass, nullptr)) return window;
+    for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == processId) return window;
+    }
     Sleep(100);
   }
   return nullptr;

@@ -47,9 +47,8 @@ int Count(const std::vector<unsigned char> &image, int w, int x0, int y0, int x1
   return n;
 }
 
-// A benchmark without the GUI: fixed 60 s after a 4 s warm-up, so these
-// cases run alone (RUN_SERIAL) and are the suite's only full-length
-// benchmarks. The score row is checked field by field.
+// A benchmark without the GUI: fixed 60 s after a 4 s warm-up (the suite's
+// only full-length benchmarks). The score row is checked field by field.
 void CheckBenchmarkRow(int id, const char *name) {
   Program program(("tests3d_e2e_benchmark_" + std::to_string(id)).c_str());
   DeleteFileA((program.folder + "Emberon_Scores.csv").c_str());
@@ -94,7 +93,7 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2002 /run_mode=2 /width=640 /height=480 "
                             "/render_gpu_monitor=1 /render_temp_graph=1 /log_temperature",
                             profile));
-  HWND window = WaitForWindowOfClass("Vexa3DApp", 60000);
+  HWND window = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, 60000);
   ASSERT_NE(nullptr, window) << program.log();
   // A few seconds of samples of both GPUs make the graphs.
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
@@ -147,7 +146,7 @@ TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   Program program(("tests3d_e2e_scene_" + std::to_string(c.id)).c_str());
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) +
                             " /run_mode=2 /width=320 /height=240"));
-  HWND window = WaitForWindowOfClass("Vexa3DApp", 60000);
+  HWND window = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, 60000);
   ASSERT_NE(nullptr, window) << program.log();
   const std::string initDone = std::string(c.name) + " - initialization done.";
   const DWORD start = GetTickCount();
