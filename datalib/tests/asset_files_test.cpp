@@ -24,12 +24,16 @@ TEST(ResourceImages, SizesThatTheDemosExpect) {
       {"api_badge_gl.jpg", 256, 128, "OpenGL API badge"},
       {"api_badge_d3d.jpg", 128, 128, "Direct3D API badge"},
       {"gpu_badge.jpg", 128, 128, "GPU badge"},
+      {"flag_support.jpg", 256, 256, "Zelbench flag poles"},
+      {"particle.jpg", 64, 64, "Zelbench fluid particle sprite"},
+      {"film_noise.jpg", 512, 512, "Zelbench film noise"},
+      {"flame_palette.jpg", 256, 8, "Fractal Flame palette"},
   };
   auto manifest = test_assets::LoadManifest();
   int rows = 0;
   // The LED controller's bitmap and icon are checked by its own tests.
   for (const auto& e : manifest) rows += e.second.group == "resources" && e.second.kind == "jpeg";
-  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(rows, static_cast<int>(sizeof images / sizeof images[0]));
   for (const Image& img : images) {
     SCOPED_TRACE(std::string(img.file) + " (" + img.role + ")");
     std::vector<unsigned char> bytes;
