@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,21 @@ public:
   void CopyIntoFolder(const std::string &from, const std::string &relative) {
     CopyFileA(from.c_str(), (folder_ + relative).c_str(), FALSE);
   }
+  // The files the scenes read beside the program: the bitmap font and the
+  // fur images of data\.
+  void CopySceneFiles() {
+    CreateDirectoryA((folder_ + "data").c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(BesideTests("data\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+      return;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        CopyIntoFolder(BesideTests((std::string("data\\") + found.cFileName).c_str()),
+                       std::string("data\\") + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
 
   std::string Log() const { return ReadFile(work_ + "_vexa_emberon_log.txt"); }
   std::string ProgramConf() const { return ReadFile(folder_ + "conf.xml"); }
@@ -190,6 +206,26 @@ private:
   std::string work_;
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
+};
+
+// An environment variable the started programs inherit, restored (or
+// removed) when the scope ends.
+class ScopedEnvironment {
+public:
+  ScopedEnvironment(const char *name, const char *value) : name_(name) {
+    char old[MAX_PATH] = "";
+    had_ = GetEnvironmentVariableA(name, old, sizeof old) > 0;
+    old_ = old;
+    SetEnvironmentVariableA(name, value);
+  }
+  ~ScopedEnvironment() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment &) = delete;
+  ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 const char kDefaultConf[] =
@@ -328,6 +364,78 @@ TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
             0);
   EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
 }
+
+// Every catalogue row of the four graphics scenes, GUI-less: a 3-second
+// benchmark in a small window that the scene stops itself, one score row
+// appended. The memory rows run on a 2048 MB board (GPU 0 of the sensor
+// profile) whose engine answers out-of-memory after 4 layer textures. The
+// tessellation rows take levels 8, 8 from the command line: their default
+// levels take minutes a frame on a software rasteriser.
+struct SceneRow {
+  const char *code;
+  const char *catalogueName;
+  const char *arguments;
+  bool memoryBoard;
+  std::vector<const char *> traces;
+};
+
+const char kTessellation8[] = " /tess_level_outer=8 /tess_level_inner=8";
+
+const SceneRow kSceneRows[] = {
+    {"1006", "GPU core burner v2 (Varaz Udidi)", "", false, {}},
+    {"1005", "GPU core burner (Furry Vexa)", "", false, {}},
+    {"1000", "GPU core burner (Varaz Udidi)", "", false, {}},
+    {"1001", "GPU memory burner (1024MB)", "", true,
+     {"[INFO] Selected GPU memory test mode: 1024\r\n",
+      "[ERROR] *** OpenGL error: no enough GPU memory for fur textures (4) ***", " 4 layer texture(s)."}},
+    {"1002", "GPU memory burner (2048MB)", "", true,
+     {"[INFO] Selected GPU memory test mode: 2048\r\n",
+      "[ERROR] *** OpenGL error: no enough GPU memory for fur textures (4) ***", " 4 layer texture(s)."}},
+    {"1003", "GPU memory burner (3072MB)", "", true,
+     {"[INFO] Selected GPU memory test mode: 2048\r\n",
+      "[ERROR] *** OpenGL error: no enough GPU memory for fur textures (4) ***", " 4 layer texture(s)."}},
+    {"1010", "Vexa HSD (HdrShadowDof)", "", false, {}},
+    {"1020", "Tessellation burner", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1021", "Tessellated Spheres (X32)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1022", "Tessellated Spheres (X64)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1100", "Dovad er Ezuva v1.0 (piece of cake)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1101", "Dovad er Ezuva v1.0 (let's rock)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1102", "Dovad er Ezuva v1.0 (nightmare)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+};
+
+// The row's code names it in the test list (not its bytes).
+void PrintTo(const SceneRow &r, std::ostream *out) { *out << r.code; }
+
+class HostScene : public ::testing::TestWithParam<SceneRow> {};
+
+TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
+  const SceneRow &r = GetParam();
+  ScopedEnvironment profile("VEXA_GPU_PROFILE", r.memoryBoard ? VEXA_GPU_PROFILE_DIR "/full-load.profile" : nullptr);
+  ScopedEnvironment outOfMemory("VEXA_QEL_TEXTURE_OOM_AFTER", r.memoryBoard ? "4" : nullptr);
+  HostRun run;
+  run.CopySceneFiles();
+  ASSERT_EQ(run.Run(std::string("/nogui /test3d_name=") + r.code +
+                        " /benchmark_duration_ms=3000 /benchmark_log_score /width=160 /height=100" + r.arguments,
+                    90000),
+            0)
+      << run.Log();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find(std::string("] [Benchmark_Score] - test: ")), std::string::npos) << log;
+  for (const char *line : r.traces)
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // The scene found the font and its images beside the program.
+  EXPECT_EQ(log.find("[WARNING]"), std::string::npos) << log;
+  const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
+  ASSERT_EQ(CountLines(scores), 2) << scores;
+  const std::string row = scores.substr(scores.find('\n') + 1);
+  EXPECT_EQ(row.rfind(std::string(r.catalogueName) + ",", 0), 0u) << row;
+  EXPECT_NE(row.find(",160,100,NO,Off,3000,"), std::string::npos) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(CatalogueRows, HostScene, ::testing::ValuesIn(kSceneRows),
+                         [](const ::testing::TestParamInfo<SceneRow> &info) {
+                           return std::string("Row") + info.param.code;
+                         });
 
 TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
   const std::string scene = BesideTests("testdata\\host64\\minimal_scene.xml");
@@ -496,19 +604,9 @@ TEST(Host, StartAndCloseCyclesSixteenToTwentyEndWithoutAHang) { StartAndCloseCyc
 
 // Unattended runs close a modal dialog after VEXA_EMBERON_UNATTENDED ms: the
 // dialog cases keep theirs up long enough to click it (and no longer).
-class DialogTime {
+class DialogTime : public ScopedEnvironment {
 public:
-  explicit DialogTime(const char *milliseconds) {
-    char old[32] = "";
-    had_ = GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", old, sizeof old) > 0;
-    old_ = old;
-    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", milliseconds);
-  }
-  ~DialogTime() { SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", had_ ? old_.c_str() : nullptr); }
-
-private:
-  bool had_ = false;
-  std::string old_;
+  explicit DialogTime(const char *milliseconds) : ScopedEnvironment("VEXA_EMBERON_UNATTENDED", milliseconds) {}
 };
 
 const char kSmallConf[] =
