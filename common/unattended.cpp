@@ -82,11 +82,6 @@ INT_PTR CALLBACK ThunkProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return (thunk && thunk->proc) ? thunk->proc(dlg, msg, wp, lp) : FALSE;
 }
 
-VOID CALLBACK CloseTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
-  KillTimer(window, id);
-  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-}
-
 }  // namespace
 
 bool Enabled() { return State() > 0; }
@@ -148,11 +143,6 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
                                         reinterpret_cast<LPARAM>(&thunk));
   Report("dialog", "(in-memory template)", "closed after its time", static_cast<long>(r));
   return r;
-}
-
-void CloseLater(HWND window) {
-  if (!Enabled() || window == nullptr) return;
-  SetTimer(window, kCloseTimerId, DialogMilliseconds(), CloseTimerProc);
 }
 
 }  // namespace unattended

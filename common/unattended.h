@@ -46,11 +46,6 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char *templateName, HWND owner
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
                                 DLGPROC proc, LPARAM param);
 
-// For modeless dialogs and windows that a program waits on: in unattended
-// mode, posts WM_COMMAND IDCANCEL to the window after the configured time.
-// Does nothing in interactive mode.
-void CloseLater(HWND window);
-
 // Testing: re-read the environment variable.
 void ReloadForTests();
 

@@ -228,7 +228,7 @@ ZelbenchFlag *cNyx5Demo_OpenGL_4::addFlag(NxScene *scene, float x, float y, floa
   flag->height = height;
   const vec4 centre{x + width / 2.0f, y + 40.0f - height / 2.0f, z, 1.0f};
   if (!createClothFlag(scene, flag, centre, width, height, g_runParams.clothResolution)) {
-    delete flag;
+    DeleteOwned(flag);
     return nullptr;
   }
   flag->supportActor = createBoxActor(scene, vec4{x, y + 20.0f, z, 1.0f},
@@ -293,7 +293,7 @@ bool cNyx5Demo_OpenGL_4::createClothFlag(NxScene *scene, ZelbenchFlag *flag, con
   desc.vertexFlagStrideBytes = 4;
   desc.flags = mesh->indexSize == 2 ? 0 : NX_MF_16_BIT_INDICES;
   if (!desc.isValid()) {
-    delete mesh;
+    DeleteOwned(mesh);
     return false;
   }
   MemoryStream stream;
@@ -304,7 +304,7 @@ bool cNyx5Demo_OpenGL_4::createClothFlag(NxScene *scene, ZelbenchFlag *flag, con
     WriteLog(&g_appLog, "NVIDIA PhysX - cooking mesh %s failed.", mesh->name);
   cooking->NxCloseCooking();
   if (!flag->physxClothMesh) {
-    delete mesh;
+    DeleteOwned(mesh);
     return false;
   }
 
@@ -358,8 +358,7 @@ bool cNyx5Demo_OpenGL_4::createClothFlag(NxScene *scene, ZelbenchFlag *flag, con
     WriteLog(&g_appLog, "ERROR - PhysX: unable to create a mesh cloth.");
     physxSdk->releaseClothMesh(*flag->physxClothMesh);
     flag->physxClothMesh = nullptr;
-    delete mesh;
-    flag->clothMesh = nullptr;
+    DeleteOwned(flag->clothMesh);
     return false;
   }
   return true;
@@ -418,12 +417,12 @@ ZelbenchFluid *cNyx5Demo_OpenGL_4::createFluid(NxScene *scene, int maxParticles,
   f->fluid = scene->createFluid(desc);
   if (!f->fluid) {
     WriteLog(&g_appLog, "NVIDIA PhysX: fluid creation failed.");
-    delete f;
+    DeleteOwned(f);
     return nullptr;
   }
   if (!createFluidEmitters(f, 0.0f, 0.0f)) {
     scene->releaseFluid(*f->fluid);
-    delete f;
+    DeleteOwned(f);
     return nullptr;
   }
   return f;
@@ -641,12 +640,11 @@ void cNyx5Demo_OpenGL_4::releaseFlag(NxScene *scene, ZelbenchFlag *&flag) {
   if (scene && flag->cloth) scene->releaseCloth(*flag->cloth);
   if (physxSdk && flag->physxClothMesh) physxSdk->releaseClothMesh(*flag->physxClothMesh);
   if (scene && flag->supportActor) scene->releaseActor(*flag->supportActor);
-  for (cMesh *mesh : {flag->clothMesh, flag->supportMesh}) {
-    if (mesh) mesh->release();
-    delete mesh;
+  for (cMesh **mesh : {&flag->clothMesh, &flag->supportMesh}) {
+    if (*mesh) (*mesh)->release();
+    DeleteOwned(*mesh);
   }
-  delete flag;
-  flag = nullptr;
+  DeleteOwned(flag);
 }
 
 void cNyx5Demo_OpenGL_4::releaseFluid(NxScene *scene, ZelbenchFluid *&f) {
@@ -656,8 +654,7 @@ void cNyx5Demo_OpenGL_4::releaseFluid(NxScene *scene, ZelbenchFluid *&f) {
     if (g_nyx5GLEntryPoints.DeleteBuffers) g_nyx5GLEntryPoints.DeleteBuffers(2, buffers);
   }
   if (scene && f->fluid) scene->releaseFluid(*f->fluid);
-  delete f;
-  f = nullptr;
+  DeleteOwned(f);
 }
 
 void cNyx5Demo_OpenGL_4::releaseScene(NxScene *&scene) {

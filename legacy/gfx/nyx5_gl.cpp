@@ -1,7 +1,6 @@
 #include "nyx5_gl.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "gl_version.h"
 #include "nyx5_log.h"
@@ -65,13 +64,6 @@ thread_local bool t_factsCore = false;
 const char *NYX5_GetGLEntryPointName(int index) {
   if (index < 0 || index >= kNyx5GLEntryPointCount) return nullptr;
   return kEntryNames[index].name;
-}
-
-bool NYX5_IsGLEntryPointLoaded(int index) {
-  if (index < 0 || index >= kNyx5GLEntryPointCount) return false;
-  void *entries[kNyx5GLEntryPointCount];
-  std::memcpy(entries, &g_nyx5GLEntryPoints, sizeof(entries));
-  return entries[index] != nullptr;
 }
 
 bool NYX5_InitializeOpenGLFunc() {

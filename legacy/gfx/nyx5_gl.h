@@ -132,8 +132,6 @@ extern NYX5_GLEntryPoints g_nyx5GLEntryPoints;
 
 // The name of table entry index (loading order), or null past the end.
 const char *NYX5_GetGLEntryPointName(int index);
-// Whether table entry index is loaded (not null).
-bool NYX5_IsGLEntryPointLoaded(int index);
 
 // Loads all 95 entries from the current context with wglGetProcAddress
 // (overwriting earlier values) and logs each one (verbose). Always true.

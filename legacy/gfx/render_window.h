@@ -70,7 +70,6 @@ public:
   int getApi() const { return api; }
   int getWidth() const { return width; }
   int getHeight() const { return height; }
-  HWND getWindow() const { return window; }
   HDC getDC() const { return dc; }
 
   // ---------------------------------------------------------------- OpenGL

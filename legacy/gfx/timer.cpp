@@ -37,8 +37,6 @@ int32_t TicksToMs(int64_t ticks, int64_t frequency) {
 
 } // namespace
 
-const TimerClockSource &Win32TimerClock() { return kWin32Clock; }
-
 void SetTimerClockSource(const TimerClockSource *source) {
   g_clock.store(source ? source : &kWin32Clock);
 }

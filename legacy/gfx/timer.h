@@ -15,8 +15,6 @@ struct TimerClockSource {
   int64_t (*frequency)();   // QueryPerformanceFrequency, ticks per second
 };
 
-// The Win32 clock (the default).
-const TimerClockSource &Win32TimerClock();
 // Replaces the clock of every cTimer (read at each call); null restores
 // Win32. Set it only while no timer is in use on another thread.
 void SetTimerClockSource(const TimerClockSource *source);

@@ -76,18 +76,6 @@ inline ::testing::AssertionResult PixelNear(int x, int y, const Rgba &expected, 
                                        << ToString(actual);
 }
 
-// Whether any pixel of the rectangle has a channel above the threshold.
-inline int CountLitPixels(int x0, int y0, int width, int height, int threshold = 64) {
-  int lit = 0;
-  for (int y = y0; y < y0 + height; ++y) {
-    for (int x = x0; x < x0 + width; ++x) {
-      const Rgba p = ReadPixel(x, y);
-      if (p.r > threshold || p.g > threshold || p.b > threshold) ++lit;
-    }
-  }
-  return lit;
-}
-
 // Captures g_nyx5Log's lines (verbose ones too) in a temporary file for the
 // life of the object.
 class LogCapture {
