@@ -59,6 +59,14 @@ void FillGenericFurLayer(uint8_t *rgba, int size, int layer, int layerCount, int
               static_cast<uint8_t>(static_cast<int>(b * 255.0f)));
 }
 
+void FillTessFurLayer(uint8_t *rgba, int size, int layer, int layerCount, int hairDots) {
+  if (!rgba || size <= 0 || layerCount <= 0) return;
+  const float b = 1.0f - static_cast<float>(layer) / static_cast<float>(layerCount);
+  const float c = 1.0f - b;
+  Fill(rgba, size, std::max(c, 0.2f));
+  ScatterHair(rgba, size, std::max(hairDots, 0), ComponentByte(c), ComponentByte(b));
+}
+
 int FurLayerForShell(int shell, int shellCount, int layerCount) {
   if (shellCount <= 0) return 0;
   return static_cast<int>(static_cast<long long>(layerCount) * shell / shellCount);

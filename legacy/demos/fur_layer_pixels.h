@@ -34,6 +34,12 @@ void FillStandardFurLayer(uint8_t *rgba, int size, int layer, int layerCount, in
 // from black at layer 0.
 void FillGenericFurLayer(uint8_t *rgba, int size, int layer, int layerCount, int hairDots);
 
+// Layer `layer` of the tessellated fur test's set: all hairDots picks
+// (seeded with that count) on every layer, grey i / N with alpha 1 - i / N,
+// so layer 0 has opaque black hair and the outer layers brighter, more
+// transparent hair; the rest is transparent grey max(i / N, 0.2).
+void FillTessFurLayer(uint8_t *rgba, int size, int layer, int layerCount, int hairDots);
+
 // The layer that shell `shell` of `shellCount` samples: (int)(L x i / N), so
 // consecutive shells share a layer. 0 when shellCount is not positive.
 int FurLayerForShell(int shell, int shellCount, int layerCount);

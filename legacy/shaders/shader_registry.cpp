@@ -173,6 +173,27 @@ const ShaderProbe kTestTessSphereProbes[] = {
      {0.7f, 0.5f, 0.3f}},
 };
 
+// The fur programs see the unit quad flat (normal (0, 0, 1)) with their
+// fixed lights in front of it, half ambient, a flat normal map and a first
+// layer of opaque hair: ambient 0.2 plus both lights' diffuse part
+// (d = L.z squared at the centre).
+const ShaderProbe kTestFurShellProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; UVScale = 1; "
+     "tessLevelInner = 2; tessLevelOuter = 2; bumpScale = 0; FurLength = 0; Layer = 0; "
+     "MatAmbient = 0.5 0.5 0.5 1; MatDiffuse = 1 1 1 1; "
+     "diffuseMap = texture 1 0 0 1; bumpMap = texture 0 0 0 1; normalMap = texture 0.5 0.5 1 1; "
+     "fur_noise_map = texture 0 0 0 1",
+     {0.658f, 0.709f, 0.896f}},
+};
+
+const ShaderProbe kTestFurCoreProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ProjectionMatrix = quad; ViewMatrix = identity; ModelMatrix = identity; UVScale = 1; "
+     "MaterialAmbient = 0.5 0.5 0.5 1; MaterialDiffuse = 1 1 1 1; diffuseMap = texture 1 0 0 1",
+     {0.509f, 0.483f, 0.694f}},
+};
+
 GlslStages TessStages(const GlslStageTexts &p) {
   return GlslStages{p.vertex, p.tessControl, p.tessEvaluation, nullptr, p.fragment};
 }
@@ -321,6 +342,10 @@ const ShaderText kTexts[] = {
      Count(kTestFlameProbes), [] { return Stages(kTestFlameProgram); }},
     {"GF OC Test sphere program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0,
      kTestTessSphereProbes, Count(kTestTessSphereProbes), [] { return TessStages(kTestTessSphereProgram); }},
+    {"Furry and Tessy shell program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0, kTestFurShellProbes,
+     Count(kTestFurShellProbes), [] { return TessStages(kTestFurShellProgram); }},
+    {"Furry and Tessy core program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0, kTestFurCoreProbes,
+     Count(kTestFurCoreProbes), [] { return TessStages(kTestFurCoreProgram); }},
 };
 
 }  // namespace

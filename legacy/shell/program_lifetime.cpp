@@ -109,7 +109,7 @@ bool StartRunWithoutGui(int testId) {
     case TestIdKind::kBurnIn:
       return StartBurnIn();  // says why itself when it fails
     case TestIdKind::kTest3D:
-      if (testId != 2002 && testId != 2101 && testId != 2201) {
+      if (testId != 2002 && testId != 2101 && testId != 2201 && testId != 2204) {
         ShowErrorBox("Test %d: this 3D test is not part of this build.", testId);
         return false;
       }

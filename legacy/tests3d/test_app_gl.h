@@ -193,10 +193,38 @@ public:
   bool createContext() override;
 };
 
+// Furry and Tessy (2204): a tessellated, bump-displaced torus drawn as a
+// hundred growing translucent fur shells around an opaque inner torus.
 class cVexa_3DTestApp_GL4_FurryTessyTest : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_FurryTessyTest();
-  bool createContext() override;
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  cMesh *furMesh = nullptr;
+  cMesh *coreMesh = nullptr;
+  cGpuShader *furProgram = nullptr;
+  cGpuShader *coreProgram = nullptr;
+  float tessLevelInner = 12.0f, tessLevelOuter = 8.0f;
+  float uvScale = 1.0f, bumpScale = 3.0f;
+  cTexture *diffuseTexture = nullptr, *bumpTexture = nullptr, *normalTexture = nullptr;
+  cTexture **furLayers = nullptr;
+  int32_t furLayerCount = 10;
+  int32_t furLayerSize = 512;
+  int32_t furLayerDots = 140000;  // also the hair pattern's seed
+  float furLength = 3.0f;
+  int32_t furPasses = 100;
+
+private:
+  bool createFurLayers();
+  void releaseFurLayers();
+  // The layer count the array was made with.
+  int32_t furLayersMade = 0;
+  char infoLine[128] = "";
 };
 
 // GF OC Test (2201): one sphere tessellated at level 32, bump-displaced
@@ -221,7 +249,7 @@ private:
   char infoLine[128] = "";
 };
 
-// Furry and Tessy and the two Tessy Spheres on Plane tests: their texts,
+// The two Tessy Spheres on Plane tests: their texts,
 // ids and preset antialiasing; init says that their scenes are not part of
 // this build.
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane : public cVexa_3DTestApp_GL4 {

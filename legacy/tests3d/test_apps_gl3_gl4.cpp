@@ -13,6 +13,7 @@
 #include "app_state.h"
 #include "builtin_images.h"
 #include "demo_data.h"
+#include "fur_layer_pixels.h"
 #include "font.h"
 #include "gpu_shader.h"
 #include "message_boxes.h"
@@ -389,19 +390,52 @@ void UnbindUnits(int count) {
   }
 }
 
-// The mesh's patches through `program`, with normals and texture
-// coordinates at the program's locations.
-void DrawTessMesh(cMesh *mesh, cGpuShader *program) {
+// Draw settings with normals and texture coordinates at `program`'s
+// locations of the mesh's generic attributes; patches or triangles.
+cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches) {
   cMeshDrawSettings settings;
   NYX5_InitMeshDrawSettings(&settings);
-  settings.patches = 1;
+  settings.patches = patches ? 1 : 0;
   mesh->positionLocation = program->getAttribLocation("In_Position");
   mesh->normalLocation = program->getAttribLocation("In_Normal");
   mesh->texcoordLocation = program->getAttribLocation("In_UV");
   mesh->colorLocation = -1;
+  return settings;
+}
+
+// The mesh once through `program`, as patches or as triangles.
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches = true) {
+  cMeshDrawSettings settings = MeshSettingsFor(mesh, program, patches);
   mesh->bindAttribsOpenGL(&settings);
   mesh->drawAttribsOpenGL(&settings);
   mesh->unbindAttribsOpenGL(&settings);
+}
+
+// Score parameters, extra information and the information line shared by
+// the tessellation tests.
+bool FormatTessScoreParams(const cVexa_3DTestApp &t, float inner, float outer, char *text, size_t size) {
+  if (!text || size == 0) return false;
+  std::snprintf(text, size, "%d_%d_%d_%d_%d", t.avgFps, t.minFps, t.maxFps, static_cast<int>(inner),
+                static_cast<int>(outer));
+  return true;
+}
+
+bool FormatTessExtraInfo(float inner, float outer, char *text, size_t size) {
+  if (!text || size == 0) return false;
+  std::snprintf(text, size, "\n\r- Tessellation: X%d (inner), X%d (outer)", static_cast<int>(inner),
+                static_cast<int>(outer));
+  return true;
+}
+
+void FormatTessInfoLine(const char *name, float inner, float outer, char *line, size_t size) {
+  std::snprintf(line, size, "%s - Tess level: X%d (inner), X%d (outer)", name, static_cast<int>(inner),
+                static_cast<int>(outer));
+}
+
+void DrawInfoLine(cVexa_3DTestApp &t, const char *line) {
+  if (!t.font) return;
+  t.font->drawTextOpenGL(10, t.textCursorY, 1.0f, 0.5f, 0.0f, 1.0f, "%s", line);
+  t.textCursorY += 20;
 }
 
 }  // namespace
@@ -413,6 +447,158 @@ cVexa_3DTestApp_GL4_FurryTessyTest::cVexa_3DTestApp_GL4_FurryTessyTest() {
            "processing power. Online score: N.A.");
 }
 
+bool cVexa_3DTestApp_GL4_FurryTessyTest::createScene() {
+  const float eye[4] = {0, 0, 30, 1};
+  SetUpTessCamera(*this, eye);
+  furProgram = BuildTestProgram(name, kTestFurShellProgram, kSceneErrors);
+  if (!furProgram) return false;
+  furProgram->bind();
+  furProgram->setUniformMatrix4fv("ProjectionMatrix", projectionMatrix.m);
+  furProgram->setUniformMatrix4fv("ViewMatrix", viewMatrix.m);
+  furProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  furProgram->setUniform1i("diffuseMap", 3);
+  furProgram->setUniform1i("bumpMap", 1);
+  furProgram->setUniform1i("normalMap", 2);
+  furProgram->setUniform1i("fur_noise_map", 0);
+  furProgram->setUniform1f("bumpScale", bumpScale);
+  furProgram->setUniform4f("MatAmbient", 0.8f, 0.8f, 0.8f, 1);
+  furProgram->setUniform4f("MatDiffuse", 0.9f, 0.9f, 0.9f, 1);
+  furProgram->setUniform4f("MatSpecular", 0.1f, 0.1f, 0.1f, 1);
+  furProgram->setUniform1f("UVScale", uvScale);
+  furProgram->setUniform1f("tessLevelOuter", tessLevelOuter);
+  furProgram->setUniform1f("tessLevelInner", tessLevelInner);
+  furProgram->unbind();
+
+  coreProgram = BuildTestProgram(name, kTestFurCoreProgram, kSceneErrors);
+  if (!coreProgram) return false;
+  coreProgram->bind();
+  coreProgram->setUniformMatrix4fv("ProjectionMatrix", projectionMatrix.m);
+  coreProgram->setUniformMatrix4fv("ViewMatrix", viewMatrix.m);
+  coreProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  coreProgram->setUniform1i("diffuseMap", 3);
+  coreProgram->setUniform4f("MaterialAmbient", 0.9f, 0.6f, 0.6f, 1);
+  coreProgram->setUniform4f("MaterialDiffuse", 0.95f, 0.8f, 0.8f, 1);
+  coreProgram->setUniform1f("UVScale", uvScale);
+  coreProgram->unbind();
+
+  furMesh = new cMesh();
+  furMesh->createTorus(10.0f, 5.0f, 20);
+  coreMesh = new cMesh();
+  coreMesh->createTorus(9.8f, 4.8f, 15);
+  if (!LoadDataTexture(name, "6133-diffuse", "%s - Diffuse texture loading failed", diffuseTexture) ||
+      !LoadDataTexture(name, "6133-bump", "%s - Bump texture loading failed", bumpTexture) ||
+      !LoadDataTexture(name, "6133-normal", "%s - Normal texture loading failed", normalTexture))
+    return false;
+  if (!createFurLayers()) return false;
+
+  static const float kColors[4][4] = {
+      {0.3f, 0.2f, 0.2f, 1}, {0.1f, 0.025f, 0.0f, 1}, {0.1f, 0.025f, 0.0f, 1}, {0.3f, 0.2f, 0.2f, 1}};
+  std::memcpy(backgroundColors, kColors, sizeof kColors);
+  backgroundDirty.store(1);
+  FormatTessInfoLine(name, tessLevelInner, tessLevelOuter, infoLine, sizeof infoLine);
+  return true;
+}
+
+// Ten layer images of 512 x 512 texels (1 MiB each); an allocation that
+// fails ends init with a box instead of drawing with a missing layer.
+bool cVexa_3DTestApp_GL4_FurryTessyTest::createFurLayers() {
+  releaseFurLayers();
+  if (furLayerCount <= 0 || furLayerSize <= 0) return false;
+  furLayers = new (std::nothrow) cTexture *[furLayerCount]();
+  if (!furLayers) {
+    ShowErrorBox("%s - fur layer allocation failed", name);
+    return false;
+  }
+  furLayersMade = furLayerCount;
+  for (int i = 0; i < furLayerCount; ++i) {
+    cTexture *layer = new (std::nothrow) cTexture();
+    if (!layer || !layer->allocRGBA(furLayerSize, furLayerSize)) {
+      delete layer;
+      ShowErrorBox("%s - fur layer allocation failed", name);
+      return false;
+    }
+    furLayers[i] = layer;
+    FillTessFurLayer(layer->rgba, furLayerSize, i, furLayerCount, furLayerDots);
+    layer->createOpenGL(false, false, 1.0f);
+  }
+  return true;
+}
+
+void cVexa_3DTestApp_GL4_FurryTessyTest::releaseFurLayers() {
+  if (!furLayers) return;
+  for (int i = 0; i < furLayersMade; ++i) DeleteTestTexture(furLayers[i]);
+  delete[] furLayers;
+  furLayers = nullptr;
+  furLayersMade = 0;
+}
+
+void cVexa_3DTestApp_GL4_FurryTessyTest::releaseScene() {
+  DeleteTestMesh(furMesh);
+  DeleteTestMesh(coreMesh);
+  DeleteTestProgram(furProgram);
+  DeleteTestProgram(coreProgram);
+  DeleteTestTexture(diffuseTexture);
+  DeleteTestTexture(bumpTexture);
+  DeleteTestTexture(normalTexture);
+  releaseFurLayers();
+}
+
+void cVexa_3DTestApp_GL4_FurryTessyTest::renderScene(float) {
+  if (!renderPayload.load() || !furProgram || !coreProgram || !furMesh || !coreMesh || !furLayers) return;
+  glPolygonMode(GL_FRONT_AND_BACK, wireframe.load() ? GL_LINE : GL_FILL);
+  BindUnit(0, furLayers[0]);
+  BindUnit(1, bumpTexture);
+  BindUnit(2, normalTexture);
+  BindUnit(3, diffuseTexture);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  const float t = static_cast<float>(elapsedMs) * 0.001f;
+  modelMatrix.Mat44RotationEuler(20.0f * std::cos(t) + 90.0f, 15.0f * std::sin(t), 0.0f);
+
+  coreProgram->bind();
+  coreProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  DrawTessMesh(coreMesh, coreProgram, false);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  furProgram->bind();
+  furProgram->setUniform1f("bumpScale", bumpScale);
+  furProgram->setUniform1f("UVScale", uvScale);
+  furProgram->setUniform1f("tessLevelOuter", tessLevelOuter);
+  furProgram->setUniform1f("tessLevelInner", tessLevelInner);
+  furProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
+  cMeshDrawSettings settings = MeshSettingsFor(furMesh, furProgram, true);
+  furMesh->bindAttribsOpenGL(&settings);
+  const cTexture *bound = furLayers[0];
+  for (int i = 0; i < furPasses; ++i) {
+    furProgram->setUniform1f("FurLength", furLength * static_cast<float>(i + 1) / static_cast<float>(furPasses));
+    furProgram->setUniform1f("Layer", static_cast<float>(i + 1) / static_cast<float>(furPasses));
+    const cTexture *layer = furLayers[FurLayerForShell(i, furPasses, furLayersMade)];
+    if (layer != bound) {
+      BindUnit(0, layer);
+      bound = layer;
+    }
+    furMesh->drawAttribsOpenGL(&settings);
+  }
+  furMesh->unbindAttribsOpenGL(&settings);
+  furProgram->unbind();
+
+  glDisable(GL_CULL_FACE);
+  UnbindUnits(4);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+bool cVexa_3DTestApp_GL4_FurryTessyTest::getScoreParams(char *text, size_t size) {
+  return FormatTessScoreParams(*this, tessLevelInner, tessLevelOuter, text, size);
+}
+
+bool cVexa_3DTestApp_GL4_FurryTessyTest::getExtraInfo(char *text, size_t size) {
+  return FormatTessExtraInfo(tessLevelInner, tessLevelOuter, text, size);
+}
+
+void cVexa_3DTestApp_GL4_FurryTessyTest::drawTestInfo() { DrawInfoLine(*this, infoLine); }
+
 namespace {
 bool SceneNotBuilt(const char *name) {
   ShowErrorBox("%s - this test is not part of this build.", name);
@@ -420,7 +606,6 @@ bool SceneNotBuilt(const char *name) {
 }
 }  // namespace
 
-bool cVexa_3DTestApp_GL4_FurryTessyTest::createContext() { return SceneNotBuilt(name); }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createContext() { return SceneNotBuilt(name); }
 
 // ---------------------------------------------------------------- GF OC Test (2201)
@@ -469,8 +654,7 @@ bool cVexa_3DTestApp_GL4_TessySphere::createScene() {
       {0.6f, 0.4f, 0.4f, 1}, {0.2f, 0.05f, 0.0f, 1}, {0.2f, 0.05f, 0.0f, 1}, {0.6f, 0.4f, 0.4f, 1}};
   std::memcpy(backgroundColors, kColors, sizeof kColors);
   backgroundDirty.store(1);
-  std::snprintf(infoLine, sizeof infoLine, "%s - Tess level: X%d (inner), X%d (outer)", name,
-                static_cast<int>(tessLevelInner), static_cast<int>(tessLevelOuter));
+  FormatTessInfoLine(name, tessLevelInner, tessLevelOuter, infoLine, sizeof infoLine);
   return true;
 }
 
@@ -509,24 +693,14 @@ void cVexa_3DTestApp_GL4_TessySphere::renderScene(float) {
 }
 
 bool cVexa_3DTestApp_GL4_TessySphere::getScoreParams(char *text, size_t size) {
-  if (!text || size == 0) return false;
-  std::snprintf(text, size, "%d_%d_%d_%d_%d", avgFps, minFps, maxFps, static_cast<int>(tessLevelInner),
-                static_cast<int>(tessLevelOuter));
-  return true;
+  return FormatTessScoreParams(*this, tessLevelInner, tessLevelOuter, text, size);
 }
 
 bool cVexa_3DTestApp_GL4_TessySphere::getExtraInfo(char *text, size_t size) {
-  if (!text || size == 0) return false;
-  std::snprintf(text, size, "\n\r- Tessellation: X%d (inner), X%d (outer)", static_cast<int>(tessLevelInner),
-                static_cast<int>(tessLevelOuter));
-  return true;
+  return FormatTessExtraInfo(tessLevelInner, tessLevelOuter, text, size);
 }
 
-void cVexa_3DTestApp_GL4_TessySphere::drawTestInfo() {
-  if (!font) return;
-  font->drawTextOpenGL(10, textCursorY, 1.0f, 0.5f, 0.0f, 1.0f, "%s", infoLine);
-  textCursorY += 20;
-}
+void cVexa_3DTestApp_GL4_TessySphere::drawTestInfo() { DrawInfoLine(*this, infoLine); }
 
 cVexa_3DTestApp_GL4_TessySpheresOnPlane::cVexa_3DTestApp_GL4_TessySpheresOnPlane() {
   testId = 2202;

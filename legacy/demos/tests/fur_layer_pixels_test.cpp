@@ -112,6 +112,34 @@ TEST(FurLayerPixels, GenericSetThinsOut) {
   }
 }
 
+TEST(FurLayerPixels, TessSetDarkOpaqueHairInsideBrightTransparentOutside) {
+  const int size = 512, layers = 10, dots = 140000;
+  struct Row {
+    int layer;
+    Rgba hair, background;
+  };
+  const Row rows[] = {
+      {0, {0, 0, 0, 255}, {51, 51, 51, 0}},
+      {1, {25, 25, 25, 229}, {51, 51, 51, 0}},
+      // c = 1 - 0.8 is 0.19999999 in float: hair grey 50 below the 0.2 floor.
+      {2, {50, 50, 50, 204}, {51, 51, 51, 0}},
+      {5, {127, 127, 127, 127}, {127, 127, 127, 0}},
+      {9, {229, 229, 229, 25}, {229, 229, 229, 0}},
+  };
+  const std::set<int> expectedHair = PickedTexels(dots, size);
+  std::vector<uint8_t> image(size * size * 4);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "layer " << row.layer);
+    FillTessFurLayer(image.data(), size, row.layer, layers, dots);
+    EXPECT_EQ(expectedHair, HairTexels(image)) << "every pick on every layer";
+    const int hair = *expectedHair.begin();
+    EXPECT_EQ(row.hair, At(image, size, hair % size, hair / size));
+    int x = 0;
+    while (expectedHair.count(x)) ++x;
+    EXPECT_EQ(row.background, At(image, size, x, 0));
+  }
+}
+
 TEST(FurLayerPixels, ShellToLayer) {
   struct Row {
     int shell, shells, layers, expected;
@@ -120,6 +148,9 @@ TEST(FurLayerPixels, ShellToLayer) {
       {0, 200, 20, 0},   {9, 200, 20, 0},   {10, 200, 20, 1}, {19, 200, 20, 1},
       {199, 200, 20, 19}, {0, 100, 40, 0},  {1, 100, 40, 0},  {3, 100, 40, 1},
       {99, 100, 40, 39}, {59, 60, 20, 19},  {5, 0, 20, 0},
+      // The tessellated torus: 100 shells over 10 layers, ten shells each.
+      {9, 100, 10, 0},   {10, 100, 10, 1},  {29, 100, 10, 2}, {30, 100, 10, 3},
+      {69, 100, 10, 6},  {70, 100, 10, 7},  {99, 100, 10, 9},
   };
   for (const Row &row : rows)
     EXPECT_EQ(row.expected, FurLayerForShell(row.shell, row.shells, row.layers))

@@ -131,3 +131,116 @@ const GlslStageTexts kTestTessSphereProgram = {
     "  Out_Color = vec4(color, 1.0);\n"
     "}\n",
 };
+
+// Furry and Tessy: the shell vertex stage pushes the torus out along its
+// normal by FurLength before the patch is tessellated; the two lights are
+// fixed in world space (50, 20, 50) and (-50, -20, 50).
+const GlslStageTexts kTestFurShellProgram = {
+    "#version 400\n"
+    "in vec4 In_Position;\n"
+    "in vec3 In_Normal;\n"
+    "in vec4 In_UV;\n"
+    "uniform mat4 ModelMatrix;\n"
+    "uniform float UVScale;\n"
+    "uniform float FurLength;\n"
+    "out vec4 v_Position;\n"
+    "out vec4 v_Color;\n"
+    "out vec3 v_Normal;\n"
+    "out vec4 v_UV;\n"
+    "void main() {\n"
+    "  vec4 p = In_Position + vec4(In_Normal, 0.0) * FurLength;\n"
+    "  v_Position = ModelMatrix * p;\n"
+    "  v_UV = In_UV * UVScale;\n"
+    "  v_Normal = (ModelMatrix * vec4(In_Normal, 0.0)).xyz;\n"
+    "  v_Color = vec4(v_Normal, 1.0);\n"
+    "}\n",
+    TESS_CONTROL,
+    TESS_EVALUATION_HEAD
+    "out vec3 e_LightDir0;\n"
+    "out vec3 e_LightDir1;\n"
+    "void main() {\n"
+    "  Evaluate();\n"
+    "  e_LightDir0 = InFrame((ViewMatrix * vec4(50.0, 20.0, 50.0, 1.0)).xyz - eyeP.xyz);\n"
+    "  e_LightDir1 = InFrame((ViewMatrix * vec4(-50.0, -20.0, 50.0, 1.0)).xyz - eyeP.xyz);\n"
+    "}\n",
+    "#version 400\n"
+    "uniform sampler2D diffuseMap;\n"
+    "uniform sampler2D normalMap;\n"
+    "uniform sampler2D fur_noise_map;\n"
+    "uniform vec4 MatAmbient;\n"
+    "uniform vec4 MatDiffuse;\n"
+    "uniform vec4 MatSpecular;\n"
+    "uniform float Layer;\n"
+    "in vec4 e_UV;\n"
+    "in vec3 e_EyeDir;\n"
+    "in vec3 e_LightDir0;\n"
+    "in vec3 e_LightDir1;\n"
+    "out vec4 Out_Color;\n"
+    "vec3 Diffuse(vec3 lightDir, vec3 lightColor, vec3 bN, vec3 base) {\n"
+    "  vec3 L = normalize(lightDir);\n"
+    "  float d = max(L.z, 0.0) * max(dot(bN, L), 0.0);\n"
+    "  return d > 0.0 ? lightColor * MatDiffuse.rgb * d * base : vec3(0.0);\n"
+    "}\n"
+    "void main() {\n"
+    "  vec3 base = texture(diffuseMap, e_UV.xy).rrr;\n"
+    "  vec4 noise = texture(fur_noise_map, e_UV.xy * 2.0);\n"
+    "  float alpha = noise.a * pow(1.0 - Layer, 6.0);\n"
+    "  vec3 bN = normalize(texture(normalMap, e_UV.xy).rgb * 2.0 - 1.0);\n"
+    "  vec3 color = vec3(0.4) * MatAmbient.rgb * base;\n"
+    "  color += Diffuse(e_LightDir0, vec3(0.1, 0.5, 0.9), bN, base);\n"
+    "  color += Diffuse(e_LightDir1, vec3(0.9, 0.6, 0.6), bN, base);\n"
+    "  Out_Color = vec4(color, alpha);\n"
+    "}\n",
+};
+
+// The opaque inner torus, lit per pixel in eye space by two lights at
+// world (50, 20, 50) and (-50, -50, 40).
+const GlslStageTexts kTestFurCoreProgram = {
+    "#version 400\n"
+    "in vec4 In_Position;\n"
+    "in vec3 In_Normal;\n"
+    "in vec4 In_UV;\n"
+    "uniform mat4 ProjectionMatrix;\n"
+    "uniform mat4 ViewMatrix;\n"
+    "uniform mat4 ModelMatrix;\n"
+    "uniform float UVScale;\n"
+    "out vec4 v_UV;\n"
+    "out vec3 v_Normal;\n"
+    "out vec3 v_LightDir0;\n"
+    "out vec3 v_LightDir1;\n"
+    "out vec4 v_EyeDir;\n"
+    "void main() {\n"
+    "  vec4 eyeP = ViewMatrix * ModelMatrix * vec4(In_Position.xyz, 1.0);\n"
+    "  gl_Position = ProjectionMatrix * eyeP;\n"
+    "  v_UV = In_UV * UVScale;\n"
+    "  v_Normal = (ViewMatrix * ModelMatrix * vec4(In_Normal, 0.0)).xyz;\n"
+    "  v_LightDir0 = (ViewMatrix * vec4(50.0, 20.0, 50.0, 1.0)).xyz - eyeP.xyz;\n"
+    "  v_LightDir1 = (ViewMatrix * vec4(-50.0, -50.0, 40.0, 1.0)).xyz - eyeP.xyz;\n"
+    "  v_EyeDir = vec4(-eyeP.xyz, 0.0);\n"
+    "}\n",
+    nullptr,
+    nullptr,
+    "#version 400\n"
+    "uniform sampler2D diffuseMap;\n"
+    "uniform vec4 MaterialAmbient;\n"
+    "uniform vec4 MaterialDiffuse;\n"
+    "in vec4 v_UV;\n"
+    "in vec3 v_Normal;\n"
+    "in vec3 v_LightDir0;\n"
+    "in vec3 v_LightDir1;\n"
+    "in vec4 v_EyeDir;\n"
+    "out vec4 Out_Color;\n"
+    "vec3 Diffuse(vec3 lightDir, vec3 lightColor, vec3 N, vec3 base) {\n"
+    "  vec3 L = normalize(lightDir);\n"
+    "  float d = max(L.z, 0.0) * max(dot(N, L), 0.0);\n"
+    "  return d > 0.0 ? lightColor * MaterialDiffuse.rgb * d * base : vec3(0.0);\n"
+    "}\n"
+    "void main() {\n"
+    "  vec3 base = texture(diffuseMap, v_UV.xy).rrr;\n"
+    "  vec3 N = normalize(v_Normal);\n"
+    "  vec3 color = vec3(0.4) * MaterialAmbient.rgb * base;\n"
+    "  color += Diffuse(v_LightDir0, vec3(0.2, 0.4, 0.9), N, base);\n"
+    "  color += Diffuse(v_LightDir1, vec3(0.9, 0.4, 0.3), N, base);\n"
+    "  Out_Color = vec4(color, 1.0);\n"
+    "}\n",
+};

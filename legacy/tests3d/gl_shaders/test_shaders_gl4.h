@@ -5,8 +5,14 @@
 //     tessLevelOuter; ProjectionMatrix, ViewMatrix, bumpMap, bumpScale,
 //     LightPosition; diffuseMap, normalMap, LightAmbient, LightDiffuse,
 //     LightSpecular, MatAmbient, MatDiffuse, MatSpecular.
+//   fur shell (Furry and Tessy): the sphere's uniforms without the light
+//     ones, plus FurLength, fur_noise_map (layer texture) and Layer (0..1).
+//   fur core: vertex and fragment only; ProjectionMatrix, ViewMatrix,
+//     ModelMatrix, UVScale, diffuseMap, MaterialAmbient, MaterialDiffuse.
 #pragma once
 
 #include "shader_stages.h"
 
 extern const GlslStageTexts kTestTessSphereProgram;
+extern const GlslStageTexts kTestFurShellProgram;
+extern const GlslStageTexts kTestFurCoreProgram;

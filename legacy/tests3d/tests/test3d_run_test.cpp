@@ -301,6 +301,39 @@ TEST_F(TestRun, GfOcSphereIsTessellatedAndLit) {
   EXPECT_GT(differing, 300) << "a textured sphere in the middle third";
 }
 
+TEST_F(TestRun, FurryTessyDrawsFurShellsAroundTheTorus) {
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new Observed<cVexa_3DTestApp_GL4_FurryTessyTest>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2204));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(120000));
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(nullptr, test->furLayers) << "released with the scene";
+  EXPECT_EQ(nullptr, test->furMesh);
+  char params[64];
+  ASSERT_TRUE(test->getScoreParams(params, sizeof params));
+  EXPECT_NE(nullptr, std::strstr(params, "_12_8")) << params;
+  const Image &img = test->image;
+  img.savePng("test3d_furry_tessy.png");
+  // The torus (outer radius 18 seen from 30 units, turned about x by
+  // about 90 degrees) covers the middle of the window; the background there
+  // would be a smooth dark-brown gradient (channel sum at most 178). Lit,
+  // textured fur differs from pixel to pixel and is brighter than that.
+  int differing = 0, bright = 0;
+  for (int y = img.h / 3; y < img.h * 2 / 3; ++y)
+    for (int x = img.w / 4; x < img.w * 3 / 4 - 1; ++x) {
+      const Rgb a = img.at(x, y), b = img.at(x + 1, y);
+      differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12 ? 1 : 0;
+      bright += a.r + a.g + a.b > 200 ? 1 : 0;
+    }
+  EXPECT_GT(differing, 300) << "a textured torus in the middle";
+  EXPECT_GT(bright, 300) << "lit surface brighter than the background";
+}
+
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   g_options.log_temperature = 1;
   auto *triangle = Install(new Observed<cVexa_3DTestApp_GL2_Triangle>());
