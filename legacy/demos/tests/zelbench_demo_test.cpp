@@ -9,6 +9,7 @@
 #include "nyx5_demo_gl4.h"
 #include "render_target.h"
 #include "render_window.h"
+#include "tweakbar.h"
 #include "run_options.h"
 #include "zelbench_results.h"
 #include "gpu_shader.h"
@@ -477,6 +478,77 @@ TEST_F(ZelbenchDemo, StressRunShadowMapOfDmsizeShownInItsBox) {
     }
   EXPECT_GT(changed, 1000) << "the depth map covers its box";
   EXPECT_EQ(0, outside) << "and nothing else";
+}
+
+// Pixels that differ between two frames (by more than a little), inside and
+// outside the columns from x0 on.
+struct FrameDiff {
+  int inside, outside;
+};
+FrameDiff DiffFrames(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int w, int h,
+                     int x0) {
+  FrameDiff diff{0, 0};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 4 * (static_cast<size_t>(y) * w + x);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
+      if (d <= 30) continue;
+      if (x >= x0) ++diff.inside;
+      else ++diff.outside;
+    }
+  return diff;
+}
+
+// The panel: drawn over a stress run (kept inside the 320x240 window, so
+// from x = 20 on), never in a benchmark; a click on its "PostFX (key P)"
+// row flips the option byte.
+TEST_F(ZelbenchDemo, TweakBarDrawnInAStressRunOnlyAndItsClickFlipsPostFx) {
+  g_runOptions.display_tweak_bar = 1;
+  struct Case {
+    int runMode;
+    bool drawn;
+  } cases[] = {{kRunModeStability, true}, {kRunModeBenchmark, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.runMode);
+    g_runParams.runMode = c.runMode;
+    g_runResults.warmupDone = 0;  // a benchmark's scene clock holds still
+    demo = new cNyx5Demo_OpenGL_4();
+    ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+    ASSERT_EQ(1, TwGetBarCount());
+    demo->drawPhysXClothes = 0;
+    demo->drawPhysXParticles = 0;
+    SetDemoFrameObserverForTesting(CaptureEveryFrame);
+    Frame(0.0f);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    const std::vector<uint8_t> withBar = g_lastFrame;
+    if (c.drawn) {
+      const std::string file = "zelbench_tweakbar_stress.png";
+      stbi_flip_vertically_on_write(1);
+      stbi_write_png(file.c_str(), kWidth, kHeight, 4, withBar.data(), kWidth * 4);
+      stbi_flip_vertically_on_write(0);
+    }
+    g_runOptions.display_tweak_bar = 0;
+    Frame(0.0f);
+    g_runOptions.display_tweak_bar = 1;
+    const FrameDiff diff = DiffFrames(withBar, g_lastFrame, kWidth, kHeight, 20);
+    if (c.drawn) EXPECT_GT(diff.inside, 20000) << "the panel covers its rectangle";
+    else EXPECT_EQ(0, diff.inside);
+    EXPECT_EQ(0, diff.outside) << "and nothing else";
+
+    POINT row;
+    ASSERT_EQ(1, TwGetRowCentre("VexaEmberon", "PostFX (key P)", &row));
+    const unsigned char before = g_runOptions.render_post_fx;
+    EXPECT_EQ(1, TwEventWin(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y)));
+    EXPECT_EQ(before ? 0 : 1, g_runOptions.render_post_fx);
+    g_runOptions.render_post_fx = before;
+
+    SetDemoFrameObserverForTesting(nullptr);
+    demo->terminate();
+    delete demo;
+    demo = nullptr;
+    EXPECT_EQ(0, TwGetBarCount()) << "terminate ends the bar";
+  }
 }
 
 // A hash of what the renderer reads of a hand-off copy.
