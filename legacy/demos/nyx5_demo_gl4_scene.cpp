@@ -17,6 +17,7 @@
 #include "render_target.h"
 #include "run_options.h"
 #include "texture.h"
+#include "tweakbar.h"
 #include "zelbench_passes.h"
 #include "zelbench_programs.h"
 
@@ -341,11 +342,58 @@ void cNyx5Demo_OpenGL_4::releaseSceneResources() {
 
 // --------------------------------------------------- panel and overlays
 
-void cNyx5Demo_OpenGL_4::buildTweakBar(int, int) {}
+// The panel; null when no bar exists (core profile, or the bar library did
+// not start). Built and drawn on the render thread; its clicks arrive on the
+// UI thread through the window procedure and flip the bound bytes.
+TwBar *g_zelbenchTweakBar = nullptr;
 
-void cNyx5Demo_OpenGL_4::drawTweakBar() {}
+void cNyx5Demo_OpenGL_4::buildTweakBar(int width, int height) {
+  if (!TwInit(TW_OPENGL, nullptr)) return;
+  TwWindowSize(width, height);
+  TwDeleteAllBars();
+  TwBar *bar = TwNewBar("VexaEmberon");
+  g_zelbenchTweakBar = bar;
+  TwDefine("VexaEmberon color='50 50 200' alpha=128 position='320 180' size='300 300'");
+  TwDefine("VexaEmberon fontresizable=false resizable=false valueswidth=100");
 
-void cNyx5Demo_OpenGL_4::shutdownTweakBar() {}
+  struct Box {
+    const char *name;
+    unsigned char *byte;
+  };
+  TwAddButton(bar, "misc01", nullptr, nullptr, "label='Global controls'");
+  const Box global[] = {{"Wireframe (key K)", &g_runOptions.wireframe},
+                        {"PostFX (key P)", &g_runOptions.render_post_fx},
+                        {"All info (key I)", &g_runOptions.visual_indicators},
+                        {"GPU loadmeter (key F5)", &g_runOptions.gpu_load_meter},
+                        {"GPU thermometer (key F6)", &g_runOptions.gpu_thermometer},
+                        {"GPU list (key G)", &g_runOptions.render_gpu_monitor},
+                        {"GPU temp. graphs (key T)", &g_runOptions.render_temp_graphs}};
+  for (const Box &box : global) TwAddVarRW(bar, box.name, TW_TYPE_BOOL8, box.byte, "");
+  TwAddSeparator(bar, nullptr, "");
+  TwAddButton(bar, "misc02", nullptr, nullptr, "label='Toggle objects rendering'");
+  const Box objects[] = {{"Cube Field", &drawCubeField},
+                         {"PhysX Particles", &drawPhysXParticles},
+                         {"PhysX Clothes", &drawPhysXClothes},
+                         {"Furry Vexa", &drawFurryObject},
+                         {"Tessellated Spheres", &drawTessSpheres},
+                         {"Tessellated Ground", &drawTessGround}};
+  for (const Box &box : objects) TwAddVarRW(bar, box.name, TW_TYPE_BOOL8, box.byte, "");
+  TwAddSeparator(bar, nullptr, "");
+  TwAddButton(bar, "misc03", nullptr, nullptr, "label='Vexa Emberon burn-in suite'");
+  TwWindowSize(width, height);
+  TwDraw();
+}
+
+void cNyx5Demo_OpenGL_4::drawTweakBar() {
+  if (g_zelbenchTweakBar) TwDraw();
+}
+
+void cNyx5Demo_OpenGL_4::shutdownTweakBar() {
+  // The window procedure stops offering messages to a bar once none exists;
+  // the bound draw flags die with this demo, so the bar goes first.
+  g_zelbenchTweakBar = nullptr;
+  TwTerminate();
+}
 
 void cNyx5Demo_OpenGL_4::drawProgressBar(float) {}
 

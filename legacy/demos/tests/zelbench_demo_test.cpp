@@ -9,6 +9,7 @@
 #include "nyx5_demo_gl4.h"
 #include "render_target.h"
 #include "render_window.h"
+#include "tweakbar.h"
 #include "run_options.h"
 #include "zelbench_results.h"
 #include "gpu_shader.h"
@@ -402,6 +403,26 @@ void CaptureEveryFrame(cNyx5Demo &demo, uint32_t) {
                g_lastFrame.data());
 }
 
+// Pixels that differ between two frames (by more than a little), inside and
+// outside the box from (x0, y0) on (rows from the bottom, as GL reads them).
+struct FrameDiff {
+  int inside, outside;
+};
+FrameDiff DiffFrames(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int w, int h,
+                     int x0, int y0) {
+  FrameDiff diff{0, 0};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 4 * (static_cast<size_t>(y) * w + x);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
+      if (d <= 30) continue;
+      if (x >= x0 && y >= y0) ++diff.inside;
+      else ++diff.outside;
+    }
+  return diff;
+}
+
 // The PhysX sub-test of the test driver on the CPU path: its log lines,
 // then the same frame (no time passes) with and without the flags and
 // particles.
@@ -428,12 +449,7 @@ TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
   stbi_flip_vertically_on_write(1);
   stbi_write_png("zelbench_physx_subtest.png", kWidth, kHeight, 4, withPhysics.data(), kWidth * 4);
 
-  int changed = 0;
-  for (size_t i = 0; i + 3 < withPhysics.size(); i += 4) {
-    int d = 0;
-    for (int c = 0; c < 3; ++c) d += std::abs(withPhysics[i + c] - without[i + c]);
-    if (d > 30) ++changed;
-  }
+  const int changed = DiffFrames(withPhysics, without, kWidth, kHeight, 0, 0).inside;
   EXPECT_GT(changed, kWidth * kHeight / 20) << "flags and particles cover part of the picture";
   EXPECT_GT(particles, 100);
 
@@ -465,18 +481,60 @@ TEST_F(ZelbenchDemo, StressRunShadowMapOfDmsizeShownInItsBox) {
   const std::vector<uint8_t> shown = g_lastFrame;
   g_runOptions.display_dm = 0;
   Frame(0.0f);
-  int changed = 0, outside = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const size_t i = 4 * (static_cast<size_t>(y) * kWidth + x);
-      int d = 0;
-      for (int c = 0; c < 3; ++c) d += std::abs(shown[i + c] - g_lastFrame[i + c]);
-      if (d <= 30) continue;
-      if (x >= 20 && y >= 20) ++changed;  // rows from the bottom, as GL reads them
-      else ++outside;
+  const FrameDiff diff = DiffFrames(shown, g_lastFrame, kWidth, kHeight, 20, 20);
+  EXPECT_GT(diff.inside, 1000) << "the depth map covers its box";
+  EXPECT_EQ(0, diff.outside) << "and nothing else";
+}
+
+// The panel: drawn over a stress run (kept inside the 320x240 window, so
+// from x = 20 on), never in a benchmark; a click on its "PostFX (key P)"
+// row flips the option byte.
+TEST_F(ZelbenchDemo, TweakBarDrawnInAStressRunOnlyAndItsClickFlipsPostFx) {
+  g_runOptions.display_tweak_bar = 1;
+  struct Case {
+    int runMode;
+    bool drawn;
+  } cases[] = {{kRunModeStability, true}, {kRunModeBenchmark, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.runMode);
+    g_runParams.runMode = c.runMode;
+    g_runResults.warmupDone = 0;  // a benchmark's scene clock holds still
+    demo = new cNyx5Demo_OpenGL_4();
+    ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+    ASSERT_EQ(1, TwGetBarCount());
+    demo->drawPhysXClothes = 0;
+    demo->drawPhysXParticles = 0;
+    SetDemoFrameObserverForTesting(CaptureEveryFrame);
+    Frame(0.0f);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    const std::vector<uint8_t> withBar = g_lastFrame;
+    if (c.drawn) {
+      const std::string file = "zelbench_tweakbar_stress.png";
+      stbi_flip_vertically_on_write(1);
+      stbi_write_png(file.c_str(), kWidth, kHeight, 4, withBar.data(), kWidth * 4);
+      stbi_flip_vertically_on_write(0);
     }
-  EXPECT_GT(changed, 1000) << "the depth map covers its box";
-  EXPECT_EQ(0, outside) << "and nothing else";
+    g_runOptions.display_tweak_bar = 0;
+    Frame(0.0f);
+    g_runOptions.display_tweak_bar = 1;
+    const FrameDiff diff = DiffFrames(withBar, g_lastFrame, kWidth, kHeight, 20, 0);
+    if (c.drawn) EXPECT_GT(diff.inside, 20000) << "the panel covers its rectangle";
+    else EXPECT_EQ(0, diff.inside);
+    EXPECT_EQ(0, diff.outside) << "and nothing else";
+
+    POINT row;
+    ASSERT_EQ(1, TwGetRowCentre("VexaEmberon", "PostFX (key P)", &row));
+    const unsigned char before = g_runOptions.render_post_fx;
+    EXPECT_EQ(1, TwEventWin(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y)));
+    EXPECT_EQ(before ? 0 : 1, g_runOptions.render_post_fx);
+    g_runOptions.render_post_fx = before;
+
+    SetDemoFrameObserverForTesting(nullptr);
+    demo->terminate();
+    delete demo;
+    demo = nullptr;
+    EXPECT_EQ(0, TwGetBarCount()) << "terminate ends the bar";
+  }
 }
 
 // A hash of what the renderer reads of a hand-off copy.
