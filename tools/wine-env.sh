@@ -57,15 +57,22 @@ vexa_stop_xvfb() {
 }
 
 # Creates the prefix once (about 10 s); concurrent callers wait for the first.
+# A prefix whose creation was cut short (no completion mark) is made anew.
 vexa_ensure_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    if [ ! -e "$WINEPREFIX/.vexa-complete" ]; then
+      if [ -e "$WINEPREFIX" ]; then
+        echo "wine-env: the Wine prefix $WINEPREFIX is incomplete: making it anew" >&2
+        WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null
+        rm -rf "$WINEPREFIX"
+      fi
       echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
       "$VEXA_WINE" wineboot -i >/dev/null 2>&1 || true
       wineserver -w
       [ -e "$WINEPREFIX/system.reg" ] || { echo "wine-env: prefix creation failed" >&2; exit 1; }
+      touch "$WINEPREFIX/.vexa-complete"
     fi
   ) 9>"$WINEPREFIX.lock"
 }
