@@ -33,6 +33,7 @@ struct Frame {
   bool stability;
   const GpuInfo *gpus;
   int gpuCount;
+  GpuOverlayTexts *texts;  // gpuCount of them, or null
 };
 
 RunLimits Limits() {
@@ -81,7 +82,7 @@ void DrawGaugeBars(Frame &f, const OverlayGauge &g) {
 }
 
 void DrawGaugeLabels(Frame &f, const OverlayGauge &g) {
-  DrawGpuGaugeLabels(f.painter, g, f.gpus, f.gpuCount, f.w, f.h);
+  DrawGpuGaugeLabels(f.painter, g, f.gpus, f.gpuCount, f.w, f.h, f.texts);
 }
 
 void DrawTemperatureGraphs(Frame &f) {
@@ -104,7 +105,7 @@ void DrawGpuLogo(Frame &f, int k) {
 }
 
 void DrawGpuList(Frame &f) {
-  DrawGpuInfoList(f.painter, f.style, f.gpus, f.gpuCount, f.w, f.h, f.demo.gpuLogoTexture);
+  DrawGpuInfoList(f.painter, f.style, f.gpus, f.gpuCount, f.w, f.h, f.demo.gpuLogoTexture, f.texts);
 }
 
 void DrawHud(Frame &f) {
@@ -174,6 +175,25 @@ void DrawHud(Frame &f) {
   f.painter.textEnd(0);
 }
 
+// GPU k's cached texts, or `scratch` emptied so that each is formatted.
+GpuOverlayTexts &TextsOf(GpuOverlayTexts *texts, int k, GpuOverlayTexts &scratch) {
+  if (texts) return texts[k];
+  for (HudLine *line : {&scratch.number, &scratch.power, &scratch.core, &scratch.throttle,
+                        &scratch.memory, &scratch.voltage, &scratch.load, &scratch.temperature,
+                        &scratch.gauge})
+    line->text[0] = '\0';
+  return scratch;
+}
+
+// The key of a line formatted from two readings: their bit patterns, so
+// that any change of either formats the line again.
+int64_t FloatsKey(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return static_cast<int64_t>(static_cast<uint64_t>(x) << 32 | y);
+}
+
 #define HELP_LINES(a, b)                                                                         \
   {a "F1: toggle help", a "ESC: quit", a "SPACE: toggle furry object",                           \
    a "I: toggle all indicators", b "F5: toggle GPU loadmeter", b "F6: toggle GPU thermometer",  \
@@ -226,20 +246,30 @@ void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &g, const GpuI
 }
 
 void DrawGpuGaugeLabels(OverlayPainter &painter, const OverlayGauge &g, const GpuInfo *gpus,
-                        int gpuCount, int w, int h) {
-  char text[64];
+                        int gpuCount, int w, int h, GpuOverlayTexts *texts) {
+  GpuOverlayTexts scratch;
   painter.fontViewport(0, 0, 0, w, h);
   painter.textBegin(0);
   painter.text(0, g.x, g.y - 35, kYellow, g.temperature ? "GPU Temp" : "GPU LOAD");
   for (int k = 0; k < gpuCount; ++k) {
+    GpuOverlayTexts &t = TextsOf(texts, k, scratch);
     const int x = g.x + k * g.spacing;
-    if (g.temperature)
-      std::snprintf(text, sizeof text, "%d\xB0" "C", static_cast<int>(gpus[k].temperature));
-    else
-      std::snprintf(text, sizeof text, "%d%%", static_cast<int>(gpus[k].load));
-    painter.text(0, x + 2, g.y - 20, kWhite, text);
-    std::snprintf(text, sizeof text, "GPU%d", k);
-    painter.text(0, x - 2, g.barHeight + g.y + 5, kWhite, text);
+    const char *value;
+    if (g.temperature) {
+      const int degrees = static_cast<int>(gpus[k].temperature);
+      value = HudText(t.temperature, degrees, [&] {
+        std::snprintf(t.temperature.text, sizeof t.temperature.text, "%d\xB0" "C", degrees);
+      });
+    } else {
+      const int percent = static_cast<int>(gpus[k].load);
+      value = HudText(t.load, percent, [&] {
+        std::snprintf(t.load.text, sizeof t.load.text, "%d%%", percent);
+      });
+    }
+    painter.text(0, x + 2, g.y - 20, kWhite, value);
+    painter.text(0, x - 2, g.barHeight + g.y + 5, kWhite, HudText(t.gauge, k, [&] {
+      std::snprintf(t.gauge.text, sizeof t.gauge.text, "GPU%d", k);
+    }));
   }
   painter.textEnd(0);
 }
@@ -251,13 +281,15 @@ void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &s, cTexture
 }
 
 // Each GPU's texts: the name line keeps its place when it is not drawn;
-// every later line comes one line step below the one before it.
+// every later line comes one line step below the one before it. A line
+// whose formatter leaves it empty (no reading) is left out.
 void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &s, const GpuInfo *gpus,
-                     int gpuCount, int w, int h, cTexture *gpuLogo) {
+                     int gpuCount, int w, int h, cTexture *gpuLogo, GpuOverlayTexts *texts) {
   const bool logosHere = s.order != OverlayOrder::OpenGL && gpuLogo;
-  char text[160];
+  GpuOverlayTexts scratch;
   for (int k = 0; k < gpuCount; ++k) {
     const GpuInfo &gpu = gpus[k];
+    GpuOverlayTexts &t = TextsOf(texts, k, scratch);
     if (logosHere) DrawGpuListLogo(painter, s, gpuLogo, k, w, h);
     int x = w - s.listRight, y = s.listTop + s.listStep * k;
     if (s.clipGpuList) {
@@ -271,30 +303,43 @@ void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &s, const Gp
     }
     const int step = s.listLineStep;
     painter.textBegin(1);
-    std::snprintf(text, sizeof text, "GPU%d", k + 1);
-    painter.text(1, x, y, kListYellow, text);
+    painter.text(1, x, y, kListYellow, HudText(t.number, k, [&] {
+      std::snprintf(t.number.text, sizeof t.number.text, "GPU%d", k + 1);
+    }));
     if (gpu.nameLength > 0 && gpu.name[0]) painter.text(1, x, y + step, kListYellow, gpu.name);
     int line = y + 2 * step;
     if (gpu.hasBoostInfo) {
-      std::snprintf(text, sizeof text, "POWER: %d %% TPD", static_cast<int>(gpu.powerPercent));
-      painter.text(1, x, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, text);
+      const int percent = static_cast<int>(gpu.powerPercent);
+      painter.text(1, x, line, gpu.powerPercent >= 100.0f ? kRed : kGreen, HudText(t.power, percent, [&] {
+        std::snprintf(t.power.text, sizeof t.power.text, "POWER: %d %% TPD", percent);
+      }));
       line += step;
     }
-    if (FormatGpuCoreLine(text, sizeof text, gpu.trueCoreClock, gpu.coreClock)) {
-      painter.text(1, x, line, kListYellow, text);
+    const char *core = HudText(t.core, FloatsKey(gpu.trueCoreClock, gpu.coreClock), [&] {
+      FormatGpuCoreLine(t.core.text, sizeof t.core.text, gpu.trueCoreClock, gpu.coreClock);
+    });
+    if (core[0]) {
+      painter.text(1, x, line, kListYellow, core);
       line += step;
     }
-    if (FormatGpuThrottleLine(text, sizeof text, gpu.throttleMhz)) {
-      painter.text(1, x, line, kThrottleBlue, text);
+    const char *throttle = HudText(t.throttle, FloatsKey(gpu.throttleMhz, 0.0f), [&] {
+      FormatGpuThrottleLine(t.throttle.text, sizeof t.throttle.text, gpu.throttleMhz);
+    });
+    if (throttle[0]) {
+      painter.text(1, x, line, kThrottleBlue, throttle);
       line += step;
     }
-    if (FormatGpuMemoryLine(text, sizeof text, gpu.trueMemoryClock, gpu.memoryClock)) {
-      painter.text(1, x, line, kListYellow, text);
+    const char *memory = HudText(t.memory, FloatsKey(gpu.trueMemoryClock, gpu.memoryClock), [&] {
+      FormatGpuMemoryLine(t.memory.text, sizeof t.memory.text, gpu.trueMemoryClock, gpu.memoryClock);
+    });
+    if (memory[0]) {
+      painter.text(1, x, line, kListYellow, memory);
       line += step;
     }
-    if (FormatGpuVoltageLine(text, sizeof text, gpu.vddc, gpu.voltage)) {
-      painter.text(1, x, line, kListYellow, text);
-    }
+    const char *voltage = HudText(t.voltage, FloatsKey(gpu.vddc, gpu.voltage), [&] {
+      FormatGpuVoltageLine(t.voltage.text, sizeof t.voltage.text, gpu.vddc, gpu.voltage);
+    });
+    if (voltage[0]) painter.text(1, x, line, kListYellow, voltage);
     painter.textEnd(1);
   }
   if (s.clipGpuList) painter.scissor(false, 0, 0, 0, 0);
@@ -320,7 +365,8 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
           g_runResults.warmupDone != 0,
           g_runParams.runMode != kRunModeBenchmark,
           demo.gpuRecords.data(),
-          gpuCount};
+          gpuCount,
+          demo.gpuTexts.size() >= static_cast<size_t>(gpuCount) ? demo.gpuTexts.data() : nullptr};
 
   if (style.order == OverlayOrder::Direct3D10) {
     DrawProgressBar(f, dt);

@@ -11,6 +11,8 @@
 // in pixels from the top-left of the current font viewport.
 #pragma once
 
+#include "hud_text.h"
+
 class cNyx5Demo;
 class cTexture;
 struct GpuInfo;
@@ -112,12 +114,22 @@ struct OverlayGauge {
 // `extraY` pixels lower than the options place them.
 OverlayGauge LoadMeterGauge(int windowHeight, int extraY);
 OverlayGauge ThermometerGauge(int windowHeight, int extraY);
+// One GPU's texts in the gauge labels and the GPU list, each with the key
+// of the values it was last formatted from. A caller that keeps one per
+// GPU (at least gpuCount of them) gets a text formatted again only when
+// its value changed; without them (null) every text is formatted on every
+// call. Render thread only.
+struct GpuOverlayTexts {
+  HudLine number, power, core, throttle, memory, voltage;  // the GPU list
+  HudLine load, temperature, gauge;                        // the gauge labels
+};
 void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
                       int gpuCount, int windowHeight);
 // Title ("GPU LOAD" or "GPU Temp"), per-GPU value and "GPU<n>" label (n
 // from 0), font 0 over the whole w x h window.
 void DrawGpuGaugeLabels(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
-                        int gpuCount, int windowWidth, int windowHeight);
+                        int gpuCount, int windowWidth, int windowHeight,
+                        GpuOverlayTexts *texts = nullptr);
 // GPU k's logo (150 x 100) where the style places it.
 void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &style, cTexture *logo, int k,
                      int windowWidth, int windowHeight);
@@ -125,4 +137,5 @@ void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &style, cTex
 // voltage (font 1) where the style places them; the styles that do not
 // draw the GPU logos beforehand draw each GPU's `gpuLogo` before its texts.
 void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &style, const GpuInfo *gpus,
-                     int gpuCount, int windowWidth, int windowHeight, cTexture *gpuLogo);
+                     int gpuCount, int windowWidth, int windowHeight, cTexture *gpuLogo,
+                     GpuOverlayTexts *texts = nullptr);

@@ -188,6 +188,7 @@ bool cNyx5Demo::init(HWND /*window*/, int width, int height) {
   renderWindow = new NYX5_RenderWindow();
   gpuCount = GpuRecordCount(g_app);
   gpuRecords.assign(static_cast<size_t>(gpuCount), GpuInfo());
+  gpuTexts.assign(static_cast<size_t>(gpuCount), GpuOverlayTexts());
   applyRunOverrides();
   const int kind = g_runOptions.furry_object;
   if (useFurParameterSets) selectFurParameters(kind);
@@ -519,6 +520,7 @@ bool cNyx5Demo::releaseTemperatureHistory() {
   DeleteOwned(graphPolyline);
   gpuCount = 0;
   gpuRecords.clear();
+  gpuTexts.clear();
   return true;
 }
 

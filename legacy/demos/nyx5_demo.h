@@ -16,6 +16,7 @@
 #include <atomic>
 #include <vector>
 
+#include "demo_overlay.h"
 #include "gpu_info.h"
 #include "hud_text.h"
 #include "matrix.h"
@@ -176,6 +177,7 @@ public:
   float lastTemperature;
   int gpuCount;
   std::vector<GpuInfo> gpuRecords;  // this frame's copy of the GPU records, gpuCount long
+  std::vector<GpuOverlayTexts> gpuTexts;  // their overlay texts, as long; render thread only
   std::vector<std::vector<TemperatureSample>> temperatureHistory;
   std::vector<TemperatureRange> temperatureRange;
   int graphCapacity;

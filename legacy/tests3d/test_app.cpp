@@ -201,6 +201,7 @@ bool cVexa_3DTestApp::init() {
   // The per-GPU arrays and every per-GPU loop use the records' count.
   gpuCount = static_cast<uint32_t>(GpuRecordCount(g_app));
   gpuRecords.assign(gpuCount, GpuInfo());
+  gpuTexts.assign(gpuCount, GpuOverlayTexts());
   refreshGpuRecords();
   if (!logContextInfo() || !postContextInit() || !createOverlayResources() || !createBackground())
     return false;

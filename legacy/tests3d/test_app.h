@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo_overlay.h"
 #include "gpu_info.h"
 #include "matrix.h"
 #include "mesh.h"
@@ -174,6 +175,7 @@ public:
   // This frame's copy of the GPU records, gpuCount long; every per-GPU
   // loop and array below uses this one count.
   std::vector<GpuInfo> gpuRecords;
+  std::vector<GpuOverlayTexts> gpuTexts;  // their overlay texts, as long
   // Per GPU, sized to gpuCount at the first sample and indexed only below
   // that size. Kept across runs of this object.
   std::vector<std::vector<TemperatureSample>> temperatureHistory;

@@ -272,20 +272,20 @@ void cVexa_3DTestApp_GL_Common::drawGpuList() {
   glDisable(GL_BLEND);
   GLOverlayPainter painter = overlayPainter();
   DrawGpuInfoList(painter, kOpenGLOverlayStyle, gpuRecords.data(), static_cast<int>(gpuCount),
-                  clientWidth, clientHeight, nullptr);
+                  clientWidth, clientHeight, nullptr, gpuTexts.data());
   if (font) font->setViewport(0, 0, clientWidth, clientHeight);
 }
 
 void cVexa_3DTestApp_GL_Common::drawLoadMeterLabels() {
   GLOverlayPainter painter = overlayPainter();
   DrawGpuGaugeLabels(painter, LoadMeterGauge(clientHeight, 0), gpuRecords.data(),
-                     static_cast<int>(gpuCount), clientWidth, clientHeight);
+                     static_cast<int>(gpuCount), clientWidth, clientHeight, gpuTexts.data());
 }
 
 void cVexa_3DTestApp_GL_Common::drawThermometerLabels() {
   GLOverlayPainter painter = overlayPainter();
   DrawGpuGaugeLabels(painter, ThermometerGauge(clientHeight, 0), gpuRecords.data(),
-                     static_cast<int>(gpuCount), clientWidth, clientHeight);
+                     static_cast<int>(gpuCount), clientWidth, clientHeight, gpuTexts.data());
 }
 
 void cVexa_3DTestApp_GL_Common::drawInfoLines() {

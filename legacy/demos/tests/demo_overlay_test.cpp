@@ -148,4 +148,65 @@ TEST_F(Overlay, EachApiKeepsItsListPlaceAndHelpTexts) {
   }
 }
 
+
+// With a per-GPU text cache, a text is formatted again only when the value
+// it shows changed: a marker written into the cached text after the first
+// draw is what the second draw shows while the value stays, and the fresh
+// text replaces it once the value changes.
+TEST_F(Overlay, CachedGpuTextsAreFormattedOnlyWhenTheirValueChanges) {
+  const struct {
+    const char *name;
+    HudLine GpuOverlayTexts::*line;
+    void (*change)(GpuInfo &);
+    const char *changed;
+    bool list;  // GPU list, or the load meter's labels
+  } rows[] = {
+      {"core clock", &GpuOverlayTexts::core, [](GpuInfo &g) { g.coreClock = 950.0f; }, "CORE: 950 MHz", true},
+      {"voltage", &GpuOverlayTexts::voltage, [](GpuInfo &g) { g.vddc = 1.05f; }, "VDDC: 1.050 V", true},
+      {"power", &GpuOverlayTexts::power, [](GpuInfo &g) { g.powerPercent = 101.0f; }, "POWER: 101 % TPD", true},
+      {"load", &GpuOverlayTexts::load, [](GpuInfo &g) { g.load = 73.0f; }, "73%", false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    GpuInfo gpu = gpus[0];
+    gpu.hasBoostInfo = true;
+    gpu.powerPercent = 80.0f;
+    gpu.vddc = 0.9f;
+    gpu.load = 40.0f;
+    GpuOverlayTexts texts[1] = {};
+    auto drawOnce = [&] {
+      RecordingPainter painter;
+      if (row.list)
+        DrawGpuInfoList(painter, kDirect3D11OverlayStyle, &gpu, 1, 320, 240, nullptr, texts);
+      else
+        DrawGpuGaugeLabels(painter, LoadMeterGauge(240, 0), &gpu, 1, 320, 240, texts);
+      return painter;
+    };
+    drawOnce();
+    HudLine &cached = texts[0].*row.line;
+    ASSERT_NE('\0', cached.text[0]) << "the first draw formats the text";
+    std::snprintf(cached.text, sizeof cached.text, "%s", "marker");
+    EXPECT_NE(nullptr, drawOnce().find("marker")) << "unchanged value: the text is not formatted again";
+    row.change(gpu);
+    const RecordingPainter after = drawOnce();
+    EXPECT_EQ(nullptr, after.find("marker"));
+    EXPECT_NE(nullptr, after.find(row.changed));
+  }
+}
+
+// Without a cache every call formats its texts from the values it is given.
+TEST_F(Overlay, UncachedGpuTextsFollowEveryCall) {
+  for (float mhz : {900.0f, 950.0f, 0.0f}) {
+    SCOPED_TRACE(mhz);
+    GpuInfo gpu = gpus[0];
+    gpu.coreClock = mhz;
+    RecordingPainter painter;
+    DrawGpuInfoList(painter, kDirect3D9OverlayStyle, &gpu, 1, 320, 240, nullptr, nullptr);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "CORE: %d MHz", static_cast<int>(mhz));
+    EXPECT_EQ(mhz > 0.0f, painter.find(expected) != nullptr);
+    EXPECT_EQ(mhz > 0.0f ? 3u : 2u, painter.texts.size()) << "a clock of 0 leaves its line out";
+  }
+}
+
 }  // namespace
