@@ -1,6 +1,7 @@
 #include "shader_registry.h"
 
 #include "fur_shaders_d3d.h"
+#include "fur_shaders_gl.h"
 #include "reference_effects.h"
 #include "test_shaders_gl2.h"
 #include "test_shaders_gl3.h"
@@ -194,6 +195,59 @@ const ShaderProbe kTestFurCoreProbes[] = {
      {0.509f, 0.483f, 0.694f}},
 };
 
+// ---------------------------------------------------------------- fur demos (GLSL, OpenGL 2 and 3)
+//
+// The scene programs see the unit quad at z 0, facing +z, under a view
+// and model of identity: at the window's centre (0.5, 0.5, 0) the light at
+// (100, 20, 50) lies at cos 0.442 to the normal and the one at
+// (-100, -20, 50) at cos 0.438. OpenGL 2 takes its lights and material from
+// the fixed-function state, here the defaults (light 0 white, light 1
+// dark; material ambient 0.2, diffuse 0.8): 0.8 x 0.442. OpenGL 3 has its
+// own red and blue lights: 0.32 ambient plus (0.81 x 0.442, 0.36 x 0.438,
+// 0.9 x 0.438). The base mesh shows 0.35 of that.
+
+#define FUR_GL2_SCENE "projectionMatrix = quad; viewMatrix = identity; modelMatrix = identity; UVScale = 1; "
+#define FUR_GL3_SCENE "WorldViewProjectionMatrix = quad; ModelViewMatrix = identity; ViewMatrix = identity; UVScale = 1; "
+
+const ShaderProbe kFurGL2ShellProbes[] = {
+    {nullptr, nullptr, nullptr, FUR_GL2_SCENE "FurLength = 0; Layer = 0; t0 = texture 1 1 1 1; t1 = texture 1 1 1 1",
+     {0.354f, 0.354f, 0.354f}},
+    // The fur layer's colour darkens the shell.
+    {nullptr, nullptr, nullptr, FUR_GL2_SCENE "FurLength = 0; Layer = 0; t0 = texture 1 1 1 1; t1 = texture 0.5 0.5 0.5 1",
+     {0.177f, 0.177f, 0.177f}},
+};
+const ShaderProbe kFurGL2BaseProbes[] = {
+    {nullptr, nullptr, nullptr, FUR_GL2_SCENE "colorMap = texture 1 1 1 1", {0.124f, 0.124f, 0.124f}},
+};
+const ShaderProbe kFurGL3ShellProbes[] = {
+    {nullptr, nullptr, nullptr, FUR_GL3_SCENE "FurLength = 0; Layer = 0; t0 = texture 1 1 1 1; t1 = texture 1 1 1 1",
+     {0.678f, 0.478f, 0.714f}},
+};
+const ShaderProbe kFurGL3BaseProbes[] = {
+    {nullptr, nullptr, nullptr, FUR_GL3_SCENE "t0 = texture 1 1 1 1", {0.237f, 0.167f, 0.25f}},
+};
+const ShaderProbe kFurTexturedQuadProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; colorMap = texture 1 0.5 0 1", {1.0f, 0.5f, 0.0f}},
+};
+const ShaderProbe kFurGL3TexturedQuadProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; UVScale = 1; colorMap = texture 1 0.5 0 1",
+     {1.0f, 0.5f, 0.0f}},
+};
+const ShaderProbe kFurColorProbes[] = {
+    {nullptr, nullptr, nullptr, "WorldViewProjectionMatrix = quad; color = 0.2 0.4 0.6 1", {0.2f, 0.4f, 0.6f}},
+};
+// A flat picture stays as it is however many samples the blur averages.
+const ShaderProbe kFurRadialBlurProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "WorldViewProjectionMatrix = quad; sceneBuffer = texture 0.2 0.6 1 1; radial_blur_samples = 4; "
+     "radial_blur_scale_mul = 0.9",
+     {0.2f, 0.6f, 1.0f}},
+};
+
+#define FUR_GL_ROW(NAME, API, PROBES, PROGRAM)                                          \
+  {"fur " NAME, ShaderTextKind::Glsl, nullptr, API, nullptr, 0, PROBES, Count(PROBES), \
+   [] { return Stages(PROGRAM); }}
+
 GlslStages TessStages(const GlslStageTexts &p) {
   return GlslStages{p.vertex, p.tessControl, p.tessEvaluation, nullptr, p.fragment};
 }
@@ -336,6 +390,19 @@ const ShaderText kTexts[] = {
     ZELBENCH_ROW("PostFX_DoF_Shader", kZelbenchDofProbes),
     ZELBENCH_ROW("HudShader", kZelbenchHudProbes),
     ZELBENCH_ROW("SimpleColorShader", kZelbenchColourProbes),
+    FUR_GL_ROW("shell program (OpenGL 2)", 2, kFurGL2ShellProbes, kGL2FurShellProgram),
+    FUR_GL_ROW("base mesh program (OpenGL 2)", 2, kFurGL2BaseProbes, kGL2BaseMeshProgram),
+    FUR_GL_ROW("textured quad program (OpenGL 2)", 2, kFurTexturedQuadProbes, kGL2TexturedQuadProgram),
+    FUR_GL_ROW("colour program (OpenGL 2)", 2, kFurColorProbes, kGL2ColorProgram),
+    FUR_GL_ROW("radial blur program (OpenGL 2)", 2, kFurRadialBlurProbes, kGL2RadialBlurProgram),
+    FUR_GL_ROW("shell program (OpenGL 3)", 3, kFurGL3ShellProbes, kGL3FurShellProgram),
+    FUR_GL_ROW("base mesh program (OpenGL 3)", 3, kFurGL3BaseProbes, kGL3BaseMeshProgram),
+    FUR_GL_ROW("textured quad program (OpenGL 3, GLSL 1.50)", 3, kFurGL3TexturedQuadProbes, kGL3TexturedQuadProgram[0]),
+    FUR_GL_ROW("colour program (OpenGL 3, GLSL 1.50)", 3, kFurColorProbes, kGL3ColorProgram[0]),
+    FUR_GL_ROW("radial blur program (OpenGL 3, GLSL 1.50)", 3, kFurRadialBlurProbes, kGL3RadialBlurProgram[0]),
+    FUR_GL_ROW("textured quad program (OpenGL 3, GLSL 1.30)", 3, kFurGL3TexturedQuadProbes, kGL3TexturedQuadProgram[1]),
+    FUR_GL_ROW("colour program (OpenGL 3, GLSL 1.30)", 3, kFurColorProbes, kGL3ColorProgram[1]),
+    FUR_GL_ROW("radial blur program (OpenGL 3, GLSL 1.30)", 3, kFurRadialBlurProbes, kGL3RadialBlurProgram[1]),
     {"3D tests vertex-colour program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0,
      kTestGL3VertexColorProbes, Count(kTestGL3VertexColorProbes), [] { return Stages(kTestGL3VertexColorProgram); }},
     {"fractal flame particle program (OpenGL 3)", ShaderTextKind::Glsl, nullptr, 3, nullptr, 0, kTestFlameProbes,

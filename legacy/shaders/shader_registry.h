@@ -57,7 +57,8 @@ struct ShaderProbe {
   // Values to set first, "name = value; ..." (probe_settings.h): a matrix
   // ("quad" maps the unit quad onto the window, "identity"), numbers, or
   // "texture r g b a" (a small texture of that colour). A GLSL program
-  // takes one to four numbers as a float or vecN uniform, sixteen as a
+  // takes one to four numbers as a float or vecN uniform (one number as an
+  // int uniform, rounded), sixteen as a
   // mat4 (column-major, as written), a texture on the next free unit.
   const char *settings;
   // The colour expected at the window's centre (red, green, blue in 0..1,

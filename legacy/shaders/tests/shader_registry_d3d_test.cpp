@@ -616,6 +616,22 @@ void RunHlsl(const ShaderText &text) {
 
 typedef void(APIENTRY *GetActiveAttribFn)(GLuint, GLuint, GLsizei, GLsizei *, GLint *, GLenum *, GLchar *);
 typedef void(APIENTRY *PatchParameteriFn)(GLenum, GLint);
+typedef void(APIENTRY *GetActiveUniformFn)(GLuint, GLuint, GLsizei, GLsizei *, GLint *, GLenum *, GLchar *);
+
+// The type of the program's active uniform `name` (0 when it has none).
+GLenum UniformType(GLuint program, const std::string &name) {
+  auto getActiveUniform = reinterpret_cast<GetActiveUniformFn>(wglGetProcAddress("glGetActiveUniform"));
+  GLint count = 0;
+  g_nyx5GLEntryPoints.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint u = 0; getActiveUniform && u < count; ++u) {
+    char found[128];
+    GLint size = 0;
+    GLenum type = 0;
+    getActiveUniform(program, static_cast<GLuint>(u), sizeof found, nullptr, &size, &type, found);
+    if (name == found) return type;
+  }
+  return 0;
+}
 
 // What a probe feeds an input of this name: 0 the corner (x, y, 0, 1),
 // 1 the corner as texture coordinates ("...Tex0" too), 2 the normal (0, 0, 1), 3 white,
@@ -708,6 +724,8 @@ void RunGlsl(const ShaderText &text) {
       if (location < 0) continue;
       if (s.kind == ProbeSetting::Matrix || (s.kind == ProbeSetting::Numbers && s.count == 16)) {
         gl.UniformMatrix4fv(location, 1, GL_FALSE, s.values);
+      } else if (s.kind == ProbeSetting::Numbers && s.count == 1 && UniformType(id, s.name) == GL_INT) {
+        gl.Uniform1i(location, static_cast<GLint>(std::lround(s.values[0])));
       } else if (s.kind == ProbeSetting::Numbers) {
         switch (s.count) {
           case 1: gl.Uniform1f(location, s.values[0]); break;
