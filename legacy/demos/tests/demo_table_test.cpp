@@ -7,45 +7,91 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(DemoTable, ByTestIdThenApi) {
-  struct Row {
-    int testId, api;
-    DemoClass demo;
-    const char *name;
-    DemoOptionChange change;
-  };
-  const Row rows[] = {
-      {0, 2, DemoClass::OpenGL2, "Fur GL2", DemoOptionChange::None},
-      {0, 3, DemoClass::OpenGL3, "Fur GL3", DemoOptionChange::None},
-      {0, 4, DemoClass::OpenGL4, "Zelbench GL2", DemoOptionChange::None},
-      {0, 9, DemoClass::D3D9, "Fur D3D9", DemoOptionChange::None},
-      {0, 10, DemoClass::D3D10, "Fur D3D10", DemoOptionChange::None},
-      {0, 11, DemoClass::D3D11, "Fur D3D11", DemoOptionChange::None},
-      {0, 7, DemoClass::OpenGL2, "Fur GL2", DemoOptionChange::None},
-      {0, 0, DemoClass::OpenGL2, "Fur GL2", DemoOptionChange::None},
-      {2003, 11, DemoClass::OpenGL2, "Furry Vexa GL2", DemoOptionChange::FurryVexa},
-      {2102, 2, DemoClass::OpenGL3, "Furry Vexa GL3", DemoOptionChange::FurryVexa},
-      {2006, 2, DemoClass::D3D9, "Furry Vexa D3D9", DemoOptionChange::FurryVexa},
-      {2010, 2, DemoClass::D3D10, "Furry Vexa D3D10", DemoOptionChange::FurryVexa},
-      {2015, 2, DemoClass::D3D11, "Furry Vexa D3D11", DemoOptionChange::FurryVexa},
-      {2205, 2, DemoClass::OpenGL4, "Zelbench GL4 GPU PhysX", DemoOptionChange::ZelbenchGpuPhysx},
-      {2206, 9, DemoClass::OpenGL4, "Zelbench GL4 CPU PhysX", DemoOptionChange::ZelbenchCpuPhysx},
-      // 3D tests and unknown ids make no demo.
-      {2001, 2, DemoClass::None, "", DemoOptionChange::None},
-      {2101, 3, DemoClass::None, "", DemoOptionChange::None},
-      {2204, 4, DemoClass::None, "", DemoOptionChange::None},
-      {-1, 2, DemoClass::None, "", DemoOptionChange::None},
-  };
-  for (const Row &row : rows) {
-    DemoChoice choice = SelectDemo(row.testId, row.api);
-    SCOPED_TRACE(testing::Message() << "test id " << row.testId << ", api " << row.api);
-    EXPECT_EQ(row.demo, choice.demoClass);
-    EXPECT_EQ(std::string(row.name), choice.testName);
-    EXPECT_EQ(row.change, choice.optionChange);
+// The API a demo class draws with, as the score file's test names spell it.
+const char *ApiSuffix(DemoClass c) {
+  switch (c) {
+    case DemoClass::OpenGL2: return " GL2";
+    case DemoClass::OpenGL3: return " GL3";
+    case DemoClass::OpenGL4: return " GL4";
+    case DemoClass::D3D9: return " D3D9";
+    case DemoClass::D3D10: return " D3D10";
+    case DemoClass::D3D11: return " D3D11";
+    case DemoClass::None: break;
   }
+  return "";
+}
+
+bool EndsWith(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const int kApiCodes[] = {kApiOpenGL2, kApiOpenGL3, kApiOpenGL4, kApiDirect3D9, kApiDirect3D10, kApiDirect3D11};
+
+// Test id 0 is the launcher's run: the API code picks the demo, and a code
+// no demo draws with falls back to OpenGL 2 instead of ending the run.
+TEST(DemoTable, TheLaunchersRunFollowsTheApiCode) {
+  const struct {
+    int api;
+    DemoClass demo;
+  } rows[] = {
+      {kApiOpenGL2, DemoClass::OpenGL2}, {kApiOpenGL3, DemoClass::OpenGL3},
+      {kApiOpenGL4, DemoClass::OpenGL4}, {kApiDirect3D9, DemoClass::D3D9},
+      {kApiDirect3D10, DemoClass::D3D10}, {kApiDirect3D11, DemoClass::D3D11},
+      {0, DemoClass::OpenGL2},           {7, DemoClass::OpenGL2},
+      {-1, DemoClass::OpenGL2},          {12, DemoClass::OpenGL2},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << "api " << row.api);
+    const DemoChoice c = SelectDemo(0, row.api);
+    EXPECT_EQ(row.demo, c.demoClass);
+    EXPECT_EQ(DemoOptionChange::None, c.optionChange) << "the launcher's own options hold";
+    ASSERT_NE(nullptr, c.testName);
+    EXPECT_NE(std::string(c.testName).find(row.demo == DemoClass::OpenGL4 ? "Zelbench" : "Fur"), std::string::npos)
+        << c.testName;
+  }
+}
+
+// A GUI-less id fixes its demo whatever API the settings hold, and its test
+// name (the score file's first column) tells the runs apart and names the
+// API and the object the run really draws.
+TEST(DemoTable, AGuiLessIdNamesWhatItRuns) {
+  std::vector<std::string> names;
+  int ids = 0;
+  for (int id = 1; id <= 3000; ++id) {
+    const DemoChoice first = SelectDemo(id, kApiCodes[0]);
+    for (int api : kApiCodes) {
+      const DemoChoice c = SelectDemo(id, api);
+      EXPECT_EQ(first.demoClass, c.demoClass) << "id " << id << ", api " << api;
+      EXPECT_EQ(first.optionChange, c.optionChange) << "id " << id << ", api " << api;
+    }
+    if (first.demoClass == DemoClass::None) continue;
+    ++ids;
+    const std::string name = first.testName ? first.testName : "";
+    SCOPED_TRACE(testing::Message() << "id " << id << ": " << name);
+    EXPECT_TRUE(EndsWith(name, ApiSuffix(first.demoClass)) ||
+                (first.demoClass == DemoClass::OpenGL4 && name.find(" GL4 ") != std::string::npos));
+    const bool zelbench = first.demoClass == DemoClass::OpenGL4;
+    EXPECT_EQ(zelbench, name.rfind("Zelbench", 0) == 0);
+    if (zelbench) {
+      EXPECT_TRUE(first.optionChange == DemoOptionChange::ZelbenchGpuPhysx ||
+                  first.optionChange == DemoOptionChange::ZelbenchCpuPhysx);
+      EXPECT_EQ(first.optionChange == DemoOptionChange::ZelbenchGpuPhysx,
+                name.find("GPU PhysX") != std::string::npos);
+    } else {
+      EXPECT_EQ(DemoOptionChange::FurryVexa, first.optionChange);
+      EXPECT_EQ(0u, name.rfind("Furry Vexa", 0));
+    }
+    for (const std::string &other : names) EXPECT_NE(other, name) << "two ids share a score name";
+    names.push_back(name);
+  }
+  EXPECT_EQ(7, ids) << "five fur APIs and two Zelbench physics paths";
+  const DemoChoice none = SelectDemo(-1, kApiOpenGL2);
+  EXPECT_EQ(DemoClass::None, none.demoClass);
+  EXPECT_STREQ("", none.testName);
 }
 
 TEST(DemoTable, FurParametersByApiKindAndXtreme) {
