@@ -24,7 +24,7 @@ HardwareCaps::HardwareCaps() {
   colorBits = 32;
   depthBits = 24;
   stencilBits = 8;
-  reader_ = &Win32SystemReader();
+  reader_ = &ProbeSystemReader();
 }
 
 HardwareCaps::~HardwareCaps() { clearLists(); }

@@ -52,3 +52,10 @@ public:
 
 // The reader of this machine (Win32 calls); lives for the whole process.
 SystemReader &Win32SystemReader();
+
+// The reader a new HardwareCaps starts with (and so ProbeGPU::startup's
+// detection): this machine's unless a test set another, which stands in a
+// machine Wine cannot show to the whole library. Not owned; null restores
+// this machine's. Set it before startup, on the UI thread.
+SystemReader &ProbeSystemReader();
+void SetProbeSystemReader(SystemReader *reader);

@@ -102,3 +102,11 @@ SystemReader &Win32SystemReader() {
   static Win32Reader reader;
   return reader;
 }
+
+namespace {
+SystemReader *g_probeReader = nullptr;
+}  // namespace
+
+SystemReader &ProbeSystemReader() { return g_probeReader ? *g_probeReader : Win32SystemReader(); }
+
+void SetProbeSystemReader(SystemReader *reader) { g_probeReader = reader; }

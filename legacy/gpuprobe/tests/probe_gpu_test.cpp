@@ -10,11 +10,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "amd_backend.h"
+#include "backend_test_support.h"
 #include "gpu_record.h"
 #include "gpu_sim.h"
 #include "probe_gpu_facts.h"
@@ -207,6 +210,8 @@ protected:
 
   void TearDown() override {
     ProbeGPU::shutdown();
+    SetProbeSystemReader(nullptr);
+    SetAtiEscapeTransport(nullptr);
     SetEnvironmentVariableA(kGpuProfileVariable, nullptr);
     ReloadProcessGpuSim();
   }
@@ -374,6 +379,137 @@ TEST_F(ProbeGpuLibrary, MixedBoardsSortedByBusAndReadFromTheRightBoard) {
   EXPECT_FALSE(ProbeGPU::readGpuTemperatures(0, &t, nullptr, nullptr, nullptr)) << "after shutdown";
   EXPECT_EQ(7, t);
   EXPECT_EQ(0, ProbeGPU::getGpuCount());
+}
+
+// A machine with one primary adapter (PCI id text) whose driver key gives
+// the adapter's memory in MB; the multi-GPU escape answers `multiGpu`.
+class PrimaryMachine : public backend_test::QuietSystemReader, public AtiEscapeTransport {
+public:
+  PrimaryMachine(const char *pciId, uint32_t memoryMb, int multiGpu) : memoryMb_(memoryMb), multiGpu_(multiGpu) {
+    addPrimary(pciId);
+    std::snprintf(devices.back().deviceKey, sizeof devices.back().deviceKey, "\\Registry\\Machine\\%s", kKey);
+  }
+  bool keyExists(const char *path) override { return std::string(path) == kKey; }
+  bool readValue(const char *path, const char *name, RegistryValue *out) override {
+    if (std::string(path) != kKey || std::string(name) != "HardwareInformation.MemorySize") return false;
+    *out = RegistryValue{};
+    out->type = REG_DWORD;
+    out->size = 4;
+    const uint32_t bytes = memoryMb_ << 20;
+    std::memcpy(out->data, &bytes, 4);
+    return true;
+  }
+  bool extEscape(int, const uint8_t *, size_t, uint8_t *, size_t, int *) override { return false; }
+  bool kmtEscape(const char *, uint8_t *data, size_t size, long *status) override {
+    if (size < 224) return false;
+    std::memcpy(data + 220, &multiGpu_, 4);
+    *status = 0;
+    return true;
+  }
+
+private:
+  static constexpr const char *kKey = "System\\CurrentControlSet\\Control\\Video\\{5EE1}\\0000";
+  uint32_t memoryMb_;
+  int multiGpu_;
+};
+
+// The facade's facts of the primary adapter: its name from the database
+// (with the board-name override), its memory, its logical GPU count and its
+// shader count, each from the source the primary's vendor calls for.
+TEST_F(ProbeGpuLibrary, PrimaryFactsFollowThePrimarysVendor) {
+  const struct {
+    const char *note;
+    const char *pciId;
+    const char *name;
+    int32_t vendorCode, memoryMb, logicalGpus, shaders;
+  } rows[] = {
+      // The NVIDIA driver's first board (the GTX 660 of the profile, 2 GB,
+      // 960 cores) wins over the registry's 512 MB; two boards, no SLI.
+      {"NVIDIA primary", "PCI\\VEN_10DE&DEV_11C0&SUBSYS_099510DE&REV_A1", "NVIDIA GeForce GTX 660", 1, 2048,
+       2, 960},
+      // AMD: the registry's memory, the escape's GPU count (2), the
+      // database's shaders.
+      {"AMD primary", "PCI\\VEN_1002&DEV_6719&SUBSYS_31221682&REV_00", "AMD Radeon HD 6950", 2, 512, 2, 1408},
+      {"AMD primary with a board-name override", "PCI\\VEN_1002&DEV_68F9&SUBSYS_21261682&REV_00",
+       "ATI Radeon HD 6350", 2, 512, 2, -1},
+      {"the same chip on another board", "PCI\\VEN_1002&DEV_68F9&SUBSYS_21271682&REV_00",
+       "AMD Radeon HD 5000/6000/7350/8350 Series", 2, 512, 2, -1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.note);
+    PrimaryMachine machine(row.pciId, 512, 2);
+    SetProbeSystemReader(&machine);
+    SetAtiEscapeTransport(&machine);
+    start("mixed.profile");
+    EXPECT_EQ(row.vendorCode, ProbeGPU::getPrimaryVendorCode());
+    EXPECT_STREQ(row.name, ProbeGPU::getPrimaryGpuName());
+    EXPECT_EQ(row.memoryMb, ProbeGPU::getGraphicsMemorySize());
+    EXPECT_EQ(row.logicalGpus, ProbeGPU::getLogicalGpuCount());
+    EXPECT_EQ(row.shaders, ProbeGPU::getPrimaryShaderCount());
+    ASSERT_TRUE(ProbeGPU::shutdown());
+    SetProbeSystemReader(nullptr);
+    SetAtiEscapeTransport(nullptr);
+  }
+}
+
+// The per-vendor readings at full load (the profile's clock held at 30 s):
+// each comes from the board behind the position, through its vendor's
+// library; the readings one vendor lacks are refused.
+TEST_F(ProbeGpuLibrary, ReadingsOfEachVendorComeFromItsBoard) {
+  start("mixed.profile");
+  ASSERT_TRUE(ProbeGPU::sortGpusByBus());
+  GpuSim &sim = ProcessGpuSim();
+  double now = 0;  // the clock restarts at 0 when it is replaced
+  sim.SetTimeSource([&now] { return now; });
+  now = 30;
+  const struct {
+    const char *name;
+    int32_t bus;
+    int profileIndex;
+    bool nvidia;
+    uint32_t powerLimitMw;  // tdp x target percent x 10
+  } boards[] = {
+      {"AMD Radeon HD 6950", 1, 2, false, 0},
+      {"NVIDIA GeForce GTX 680", 2, 1, true, 195000},
+      {"NVIDIA GeForce GTX 660", 3, 0, true, 140000},
+  };
+  for (const auto &b : boards) {
+    SCOPED_TRACE(b.name);
+    const int32_t n = onBus(b.bus);
+    ASSERT_GE(n, 0);
+    BoardReading r;
+    ASSERT_TRUE(sim.Reading(b.profileIndex, &r));
+    EXPECT_GT(r.load, 50.0) << "the profile's load step";
+
+    float fanPercent = -1, fanRpm = -1;
+    ASSERT_TRUE(ProbeGPU::readGpuFan(n, &fanPercent, &fanRpm));
+    EXPECT_NEAR(r.fanPercent, fanPercent, 1.0);
+    float load = -1, controller = -1;
+    ASSERT_TRUE(ProbeGPU::readGpuUsage(n, &load, &controller));
+    EXPECT_NEAR(r.load, load, 1.0);
+    int32_t level = -1;
+    float gpuMhz = 0, memoryMhz = 0, shaderMhz = -1, levelVolts = 0;
+    ASSERT_TRUE(ProbeGPU::readGpuCurrentPerfLevel(n, &level, &gpuMhz, &memoryMhz, &shaderMhz, &levelVolts));
+    EXPECT_NEAR(r.gpuMhz, gpuMhz, 1.0);
+    EXPECT_NEAR(r.memoryMhz, memoryMhz, 1.0);
+    float volts = 0, limitPercent = 0;
+    uint32_t limitMw = 0;
+    if (b.nvidia) {
+      EXPECT_NEAR(r.fanRpm, fanRpm, 1.0);
+      EXPECT_NEAR(r.memoryControllerLoad, controller, 1.0);
+      ASSERT_TRUE(ProbeGPU::readGpuVoltage(n, &volts));
+      EXPECT_NEAR(r.volts, volts, 0.01);
+      ASSERT_TRUE(ProbeGPU::readGpuPowerLimit(n, &limitPercent, &limitMw));
+      EXPECT_NEAR(100.0f, limitPercent, 0.01f);
+      EXPECT_EQ(b.powerLimitMw, limitMw);
+    } else {
+      EXPECT_NEAR(r.volts, levelVolts, 0.01) << "AMD's voltage is its current level's";
+      EXPECT_FLOAT_EQ(0.0f, shaderMhz) << "no shader clock on AMD";
+      EXPECT_FALSE(ProbeGPU::readGpuVoltage(n, &volts));
+      EXPECT_FALSE(ProbeGPU::readGpuPowerLimit(n, &limitPercent, &limitMw));
+    }
+  }
+  sim.SetTimeSource(SteadyTimeSource());  // `now` ends here
 }
 
 TEST_F(ProbeGpuLibrary, FullLoadHeatsAtTheProfilesRateUntilItsLimit) {
