@@ -1,0 +1,148 @@
+// VexaEmberon.exe with its launcher, driven from outside as a person would:
+// tabs switched with the arrow key, buttons clicked and the launcher closed
+// by posted messages. Each case runs the program in a folder of its own; the
+// screenshots of the pages are left in the test's working directory
+// (launcher_page_<n>.png).
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "e2e_program.h"
+
+#include "resource_ids.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 30000;
+
+// The launcher of the program, once it shows.
+HWND WaitForLauncher(const Program &program) {
+  HWND launcher = WaitForWindowOfClass("#32770", program.process.dwProcessId, kWindowTimeoutMs);
+  for (DWORD start = GetTickCount(); launcher && !IsWindowVisible(launcher) && GetTickCount() - start < 10000;)
+    Sleep(100);
+  return launcher;
+}
+
+// The page of the launcher's tab control that holds the control `id`.
+HWND PageWith(HWND launcher, int id) {
+  HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
+  for (HWND page = FindWindowExA(tabs, nullptr, "#32770", nullptr); page;
+       page = FindWindowExA(tabs, page, "#32770", nullptr))
+    if (GetDlgItem(page, id) != nullptr)
+      return page;
+  return nullptr;
+}
+
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
+    if (condition(window))
+      return true;
+  return false;
+}
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+bool Hidden(HWND window) { return IsWindowVisible(window) == FALSE; }
+
+// Pixels of the lower part of the capture (the tab page) that are light
+// enough to be text or a button face.
+int LightPixelsOfPage(const std::vector<unsigned char> &rgba, int width, int height) {
+  int light = 0;
+  for (int y = height * 6 / 10; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char *p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      if (p[0] > 180 && p[1] > 180 && p[2] > 180)
+        ++light;
+    }
+  return light;
+}
+
+TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
+  // Two simulated GPUs fill the bars and the names.
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  ASSERT_TRUE(Exists(profile)) << profile;
+  Program program("launcher_pages");
+  ASSERT_TRUE(program.start("", profile));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
+  char name[128] = "";
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && std::strncmp(name, "GPU 1: ", 7) != 0; Sleep(100))
+    GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
+  EXPECT_STRNE(name, "GPU 1: unknown");
+  EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
+  // In tab order: 3D Tests, GPU Burn-in, Zelbench, Settings.
+  const int pageControls[4] = {IDC_TESTS3D_COMBO, IDC_BURN_IN_BENCHMARK, IDC_ZELBENCH_PHYSX_GPU,
+                               IDC_SETTINGS_RESOLUTION};
+  std::vector<std::vector<unsigned char>> captures;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0)
+      PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+    HWND page = PageWith(launcher, pageControls[i]);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitUntil(Visible, page, 5000)) << "the tab shows its page";
+    for (int other = 0; other < 4; ++other)
+      if (other != i)
+        EXPECT_FALSE(IsWindowVisible(PageWith(launcher, pageControls[other]))) << other;
+    const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
+    SaveWindowPng(launcher, png);
+    int w = 0, h = 0;
+    captures.push_back(CaptureWindowRgba(launcher, &w, &h));
+    ASSERT_FALSE(captures.back().empty());
+    // The skin's size, not the template's frame: no caption.
+    EXPECT_EQ(GetWindowLongPtrA(launcher, GWL_STYLE) & WS_CAPTION, 0) << png;
+    EXPECT_GT(LightPixelsOfPage(captures.back(), w, h), 200) << png << ": the page shows text and buttons";
+    // The skin's header band is drawn, not black.
+    const unsigned char *header = &captures.back()[(static_cast<size_t>(h / 20) * w + w / 2) * 4];
+    EXPECT_GT(header[0] + header[1] + header[2], 30) << png;
+    for (size_t before = 0; before + 1 < captures.size(); ++before)
+      EXPECT_NE(captures[before], captures.back()) << "page " << before + 1 << " and " << png << " look alike";
+  }
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+}
+
+TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
+  Program program("launcher_benchmark");
+  // A small window: the size is not in the list, so the page reads it from
+  // its custom edits.
+  ASSERT_TRUE(program.start("/width=320 /height=200 /fullscreen=0 /max_time=3000"));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND page = PageWith(launcher, IDC_BURN_IN_BENCHMARK);
+  ASSERT_NE(page, nullptr);
+  PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BURN_IN_BENCHMARK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_BURN_IN_BENCHMARK)));
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  ASSERT_NE(run, nullptr) << program.log();
+  EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000)) << "the launcher hides while the run shows";
+
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(log.find("Render thread killed ok."), std::string::npos) << log;
+  EXPECT_EQ(log.find("benchmark finished"), std::string::npos) << "stopped long before its 60 s";
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
+
+  // The settings file: well-formed, with what the pages left in the options.
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.LoadFile((program.folder + "startup_options.xml").c_str()), tinyxml2::XML_SUCCESS)
+      << document.ErrorStr();
+  const tinyxml2::XMLElement *settings = document.FirstChildElement("emberon");
+  ASSERT_NE(settings, nullptr);
+  settings = settings->FirstChildElement("settings");
+  ASSERT_NE(settings, nullptr);
+  // The benchmark set 60000 ms; closing reads the pages back, which ask for
+  // stability runs.
+  EXPECT_STREQ(settings->Attribute("run_mode"), "STABILITY_TEST");
+  EXPECT_EQ(settings->IntAttribute("max_time"), 60000);
+  EXPECT_EQ(settings->IntAttribute("width"), 320);
+  EXPECT_EQ(settings->IntAttribute("height"), 200);
+  EXPECT_EQ(settings->IntAttribute("display_gui"), 1);
+}
+
+}  // namespace
