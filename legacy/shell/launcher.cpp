@@ -171,11 +171,13 @@ void ShowSelectedPage(HWND tabs) {
       ShowWindow(page, page == shown ? SW_SHOW : SW_HIDE);
 }
 
-void SetVersionLine(HWND dialog, int control) {
-  char text[256];
+// The version line of the launcher and the About box; returns it.
+const char *SetVersionLine(HWND dialog, int control) {
+  static char text[256];
   std::snprintf(text, sizeof text, "%s %d.%d.%d - Build: [%s @ %s]", kProductName, kVersionMajor, kVersionMinor,
                 kVersionPatch, __DATE__, __TIME__);
   SetDlgItemTextA(dialog, control, text);
+  return text;
 }
 
 void InitLauncher(HWND dialog) {
@@ -405,7 +407,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp
     case WM_INITDIALOG:
       for (int id : kLinks)
         MakeHyperlink(dialog, id);
-      SetVersionLine(dialog, IDC_ABOUT_VERSION);
+      WriteLog(&g_appLog, "About - %s", SetVersionLine(dialog, IDC_ABOUT_VERSION));
       SetDlgItemTextA(dialog, IDC_ABOUT_CREDIT, "Made by the Vexa Emberon team.");
       SetDlgItemTextA(dialog, IDC_ABOUT_COMPONENTS,
                       "Vexa Emberon includes the following ingredients:"

@@ -4,6 +4,7 @@
 // controls.
 
 #include "launcher.h"
+#include "log_watch.h"
 #include "launcher_choices.h"
 
 #include "app_state.h"
@@ -14,6 +15,7 @@
 #include "run_options.h"
 #include "test_app.h"
 #include "test_framework.h"
+#include "unattended.h"
 #include "zelbench_results.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +417,29 @@ TEST_F(LauncherPages, ZelbenchPresetsPickTheirThreadsAndRunSettings) {
   ReadZelbenchPage(g_app.zelbenchPage);
   EXPECT_EQ(g_options.physx_sdk_threads, 0);
   EXPECT_EQ(g_options.physx_own_threads, 1);
+}
+
+TEST(LauncherBoxes, AboutBoxShowsTheVersionLine) {
+  ASSERT_TRUE(unattended::Enabled()) << "the tests run unattended";
+  LogWatch log;
+  EXPECT_EQ(ShowAboutBox(nullptr), IDCANCEL);
+  EXPECT_TRUE(log.Has("About - Vexa Emberon 2.5.6 - Build: [")) << log.Text();
+}
+
+TEST(LauncherBoxes, InitBoxGoesWhenTheZelbenchInitClosesIt) {
+  HWND box = ShowInitBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(g_app.initBoxWindow, box);
+  char text[64] = "";
+  GetDlgItemTextA(box, IDC_INIT_BOX_TEXT, text, sizeof text);
+  EXPECT_STREQ(text, "Initializing Zelbench...");
+  // The Zelbench init posts the close from its render thread.
+  PostMessageA(box, WM_CLOSE, 0, 0);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    DispatchMessageA(&message);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(g_app.initBoxWindow, nullptr);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs) {
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool Hidden(HWND window) { return IsWindowVisible(window) == FALSE; }
 
-// Pixels of the lower part of the capture (the tab page) that are light
-// enough to be text or a button face.
-int LightPixelsOfPage(const std::vector<unsigned char> &rgba, int width, int height) {
+// Pixels of the capture below `fromRow` that are light enough to be text or
+// a button face.
+int LightPixels(const std::vector<unsigned char> &rgba, int width, int height, int fromRow) {
   int light = 0;
-  for (int y = height * 6 / 10; y < height; ++y)
+  for (int y = fromRow; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const unsigned char *p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
       if (p[0] > 180 && p[1] > 180 && p[2] > 180)
@@ -95,7 +95,7 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
     ASSERT_FALSE(captures.back().empty());
     // The skin's size, not the template's frame: no caption.
     EXPECT_EQ(GetWindowLongPtrA(launcher, GWL_STYLE) & WS_CAPTION, 0) << png;
-    EXPECT_GT(LightPixelsOfPage(captures.back(), w, h), 200) << png << ": the page shows text and buttons";
+    EXPECT_GT(LightPixels(captures.back(), w, h, h * 6 / 10), 200) << png << ": the page shows text and buttons";
     // The skin's header band is drawn, not black.
     const unsigned char *header = &captures.back()[(static_cast<size_t>(h / 20) * w + w / 2) * 4];
     EXPECT_GT(header[0] + header[1] + header[2], 30) << png;
@@ -143,6 +143,40 @@ TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
   EXPECT_EQ(settings->IntAttribute("width"), 320);
   EXPECT_EQ(settings->IntAttribute("height"), 200);
   EXPECT_EQ(settings->IntAttribute("display_gui"), 1);
+}
+
+// Menu command 104 of the burn-in window opens the About box over it.
+TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
+  // Long enough on screen for a screenshot; the program's own setting is
+  // put back for the programs started later.
+  char unattendedMs[32] = "1";
+  GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs, sizeof unattendedMs);
+  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "5000");
+  Program program("launcher_about");
+  const bool started = program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=320 /height=200");
+  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs);
+  ASSERT_TRUE(started);
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  ASSERT_NE(run, nullptr) << program.log();
+  PostMessageA(run, WM_COMMAND, 104, 0);
+  HWND about = WaitForLauncher(program);  // the program's only dialog
+  ASSERT_NE(about, nullptr) << program.log();
+  char title[64] = "", version[256] = "";
+  GetWindowTextA(about, title, sizeof title);
+  GetDlgItemTextA(about, IDC_ABOUT_VERSION, version, sizeof version);
+  EXPECT_STREQ(title, "About Vexa Emberon");
+  EXPECT_EQ(std::strncmp(version, "Vexa Emberon 2.5.6 - Build: [", 29), 0) << version;
+  EXPECT_EQ(GetWindow(about, GW_OWNER), run) << "modal over the 3D window";
+  SaveWindowPng(about, "about_box.png");
+  int w = 0, h = 0;
+  const std::vector<unsigned char> capture = CaptureWindowRgba(about, &w, &h);
+  EXPECT_GT(LightPixels(capture, w, h, h / 8), 300) << "white texts on the dark background";
+  for (DWORD start = GetTickCount(); IsWindow(about) && GetTickCount() - start < 15000;)
+    Sleep(100);
+  EXPECT_FALSE(IsWindow(about));
+  PostMessageA(run, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_NE(program.log().find("About - Vexa Emberon 2.5.6"), std::string::npos);
 }
 
 }  // namespace
