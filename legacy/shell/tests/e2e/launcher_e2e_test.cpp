@@ -145,6 +145,35 @@ TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
   EXPECT_EQ(settings->IntAttribute("display_gui"), 1);
 }
 
+// A 3D test started from its page runs in a window of its own; closing that
+// window brings the launcher back, and a second test can then start.
+TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
+  Program program("launcher_test3d");
+  ASSERT_TRUE(program.start("/width=320 /height=200 /fullscreen=0"));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND page = PageWith(launcher, IDC_TESTS3D_COMBO);
+  ASSERT_NE(page, nullptr);
+  HWND combo = GetDlgItem(page, IDC_TESTS3D_COMBO);
+  HWND stress = GetDlgItem(page, IDC_TESTS3D_STRESS);
+  // "Wavy Plane (GL2)", third in the list of an OpenGL 4 probe context.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TESTS3D_STRESS, BN_CLICKED), reinterpret_cast<LPARAM>(stress));
+    HWND test = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, kWindowTimeoutMs);
+    ASSERT_NE(test, nullptr) << program.log();
+    EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000));
+    PostMessageA(test, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil(Visible, launcher, kWindowTimeoutMs)) << "back to the launcher";
+    for (DWORD start = GetTickCount(); IsWindow(test) && GetTickCount() - start < 10000;)
+      Sleep(100);
+  }
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
+}
+
 // Menu command 104 of the burn-in window opens the About box over it.
 TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
   // Long enough on screen for a screenshot; the program's own setting is
