@@ -23,6 +23,7 @@ std::atomic<int> g_burnInRunFailed{0};
 namespace {
 
 RunEndHandler g_runEndHandler = nullptr;
+AboutBoxHandler g_aboutBoxHandler = nullptr;
 // The demo of the active run, chosen by StartBurnIn; the render thread reads
 // it (its argument) until it ends.
 DemoChoice g_runChoice = {DemoClass::None, "", DemoOptionChange::None};
@@ -281,6 +282,8 @@ void ApplyKeyAction(BurnInKeyAction action) {
 
 }  // namespace
 
+void SetAboutBoxHandler(AboutBoxHandler handler) { g_aboutBoxHandler = handler; }
+
 LRESULT CALLBACK BurnInWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_runOptions.display_tweak_bar && TwEventWin(window, message, wParam, lParam)) return 0;
 
@@ -316,8 +319,7 @@ LRESULT CALLBACK BurnInWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_BURN_IN_ABOUT:
-          // The About box comes with the launcher.
-          WriteLog(&g_appLog, "About box requested from the 3D window.");
+          if (g_aboutBoxHandler != nullptr) g_aboutBoxHandler(window);
           break;
         case IDM_BURN_IN_EXIT:
           CloseBurnIn();

@@ -54,6 +54,11 @@ bool CloseBurnIn();
 using RunEndHandler = void (*)(bool runFailed);
 void SetRunEndHandler(RunEndHandler handler);
 
+// Opens the About box modally over the 3D window (its menu's command 104).
+// The About box is the shell's; without a handler the command does nothing.
+using AboutBoxHandler = INT_PTR (*)(HWND owner);
+void SetAboutBoxHandler(AboutBoxHandler handler);
+
 // 1 on success, 0 on failure. Called only by StartBurnIn.
 int CreateBurnInWindow();
 int CreateBurnInFullscreenWindow();

@@ -6,6 +6,7 @@
 #include "emdata_binding.h"
 #include "fur_layers.h"
 #include "gpu_table.h"
+#include "launcher.h"
 #include "message_boxes.h"
 #include "monitoring_tools.h"
 #include "result_dialog.h"
@@ -138,10 +139,18 @@ void EndRun(bool runFailed) {
   }
 }
 
-// Shows the launcher; false (after saying why) when it is not available.
+// Shows the launcher until it is closed, then writes the options its pages
+// left back to the settings file; false (after saying why) when it could
+// not be shown.
 bool ShowLauncher() {
-  ShowErrorBox("The launcher is not part of this build: start a test with /display_gui=0 and /test3d=<id>.");
-  return false;
+  if (!RunLauncher()) {
+    ShowErrorBox("The launcher could not be shown.");
+    return false;
+  }
+  char path[1100];
+  SettingsPath(path);
+  WriteStartupOptions(path);  // a file that cannot be written is skipped
+  return true;
 }
 
 int RunMessageLoop() {
@@ -155,14 +164,6 @@ int RunMessageLoop() {
 // False when the monitor thread did not end in time: it may still be inside
 // the GPU library, so the library stays started and the GPU table allocated.
 bool Shutdown(GpuProbeApi &probe) {
-  if (g_mainDialog != nullptr && IsWindow(g_mainDialog)) {
-    DestroyWindow(g_mainDialog);
-    g_mainDialog = nullptr;
-    g_app.mainDialog = nullptr;
-    char path[1100];
-    SettingsPath(path);
-    WriteStartupOptions(path);  // a file that cannot be written is skipped
-  }
   FreeAllFurLayers();
   DestroyTestApps();
   UnbindDataLibrary(&g_emdataBinding);
@@ -218,6 +219,7 @@ int VexaEmberonMain(HINSTANCE instance, const char *commandLine, GpuProbeApi &pr
   RouteUnattendedReportsToLog();
   SetProgramGpuProbe(&probe);
   SetRunEndHandler(EndRun);
+  SetAboutBoxHandler(ShowAboutBox);
 
   WriteLog(&g_appLog, "%s DX11 is starting up.", kProductName);
   WriteLog(&g_appLog, "Build: %d.%d.%d [%s @ %s]", kVersionMajor, kVersionMinor, kVersionPatch, __DATE__, __TIME__);

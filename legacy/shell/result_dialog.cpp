@@ -25,12 +25,6 @@ namespace {
 constexpr COLORREF kInfoTextColour = RGB(240, 240, 120);
 constexpr COLORREF kTextColour = RGB(255, 255, 255);
 
-HBRUSH DialogBrush() {
-  if (g_dialogBrush == nullptr)
-    g_dialogBrush = CreateSolidBrush(RGB(5, 9, 17));
-  return g_dialogBrush;
-}
-
 HINSTANCE ResourceInstance() {
   return g_instance != nullptr ? g_instance : GetModuleHandleA(nullptr);
 }

@@ -16,3 +16,10 @@ bool MakeHyperlink(HWND dialog, int controlId);
 // RunParameters::fullscreen (cleared when the change fails). 1 on success,
 // 0 on failure.
 int ChangeDisplayMode(int width, int height, int restore);
+
+// The dialogs' background brush RGB(5, 9, 17) (g_dialogBrush, made on first
+// use when the program has not made it yet).
+HBRUSH DialogBrush();
+// A colour message of a dialog that paints white text on that background:
+// sets up the control's device context `dc` and returns the brush.
+INT_PTR WhiteOnDialogBrush(HDC dc);

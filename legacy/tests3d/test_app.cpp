@@ -16,9 +16,9 @@
 #include "test_framework.h"
 #include "thread_wait.h"
 
-namespace {
+const char kDefaultTestInfoUrl[] = "https://www.vexa-emberon.example/3d-tests/";
 
-const char kDefaultInfoUrl[] = "https://www.vexa-emberon.example/3d-tests/";
+namespace {
 
 void CopyText(char *dst, size_t size, const char *src) { std::snprintf(dst, size, "%s", src); }
 
@@ -39,7 +39,7 @@ cVexa_3DTestApp::cVexa_3DTestApp() : renderWindow(new NYX5_RenderWindow()) {
   CopyWide(windowTitleW, 128, "Vexa Emberon Benchmark");
   CopyText(name, sizeof name, "3D Test");
   CopyText(description, sizeof description, "OpenGL / Direct3D Test");
-  CopyText(infoUrl, sizeof infoUrl, kDefaultInfoUrl);
+  CopyText(infoUrl, sizeof infoUrl, kDefaultTestInfoUrl);
   CopyText(presetMsaa, sizeof presetMsaa, "Off");
   // The launcher's values, which hiding the key help restores.
   savedLoadMeterY = g_options.gpu_load_meter_y;

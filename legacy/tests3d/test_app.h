@@ -34,6 +34,11 @@ class cTexture;
 class TemperatureXmlStream;
 struct vec4;
 
+// The product's default information page of a test (a test with a page of
+// its own sets its infoUrl); the launcher links it for tests without an
+// online score.
+extern const char kDefaultTestInfoUrl[];
+
 class cVexa_3DTestApp {
 public:
   cVexa_3DTestApp();

@@ -346,6 +346,39 @@ void ButtonFace(Image& img, const Fonts& f, const std::string& label) {
   Composite(img, text, Grey(0.97f));
 }
 
+// The legacy launcher's skin: a dark panel with rounded corners, a header
+// band carrying the product name, and an ember-coloured rim. Everything
+// outside the panel is exactly RGB(255, 0, 255), the colour the launcher
+// makes transparent, with no blended edge that would show a pink fringe.
+void LauncherSkin(Image& img, const Fonts& f) {
+  float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
+  const float radius = 16.0f, header = h * 0.14f;
+  Background(img, Hex(0x0e2240), Hex(0x020510), Hex(0x0a1a30), 561, 0.08f);
+  Mask band(img.width(), img.height());
+  band.AddSdf([&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, header * 0.5f, w * 0.5f, header * 0.5f, 1.0f); });
+  CompositeShaded(img, band, [&](float, float y) { return Mix(Hex(0x1c3c66), Hex(0x0a1830), Clamp01(y / header)); });
+  Mask line(img.width(), img.height());
+  line.AddSdf([&](float x, float y) { return SdRoundBox(x, y, w * 0.5f, header, w * 0.46f, 1.0f, 0.5f); });
+  Composite(img, line, EmberOrange());
+  DrawEmber(img, header * 0.55f, header * 0.5f, header * 0.62f, EmberOrange(), EmberYellow());
+  Mask name(img.width(), img.height());
+  const std::string title = "VEXA EMBERON";
+  const float px = FitText(f.bold, title, header * 0.42f, header * 0.02f, w * 0.45f);
+  f.bold.DrawCentred(name, title, header * 1.05f + w * 0.2f, header * 0.64f, px, header * 0.02f);
+  Composite(img, name, Grey(0.96f));
+  Mask rim(img.width(), img.height());
+  rim.AddSdf([&](float x, float y) {
+    return std::fabs(SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 2.0f, h * 0.5f - 2.0f, radius - 2.0f)) - 1.0f;
+  });
+  Composite(img, rim, EmberOrange());
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const float px2 = static_cast<float>(x) + 0.5f, py2 = static_cast<float>(y) + 0.5f;
+      if (SdRoundBox(px2, py2, w * 0.5f, h * 0.5f, w * 0.5f - 0.5f, h * 0.5f - 0.5f, radius) > 0.0f)
+        img.at(x, y) = Rgb{1.0f, 0.0f, 1.0f};
+    }
+}
+
 }  // namespace
 
 bool BuildArt(const std::string& name, int width, int height, const Fonts& fonts, Image* out) {
@@ -364,6 +397,7 @@ bool BuildArt(const std::string& name, int width, int height, const Fonts& fonts
   else if (name == "button_led_controller") ButtonFace(img, fonts, "GTX LED controller");
   else if (name == "button_cpu_burner") ButtonFace(img, fonts, "CPU burner");
   else if (name == "button_about") ButtonFace(img, fonts, "About...");
+  else if (name == "launcher_skin") LauncherSkin(img, fonts);
   else if (name == "bg_burnin") Background(img, Hex(0x10284a), Hex(0x010308), Hex(0x0c2038), 501, 0.12f);
   else if (name == "bg_red") Background(img, Hex(0x5a0c0c), Hex(0x080101), Hex(0x3a0606), 511, 0.0f);
   else if (name == "bg_blue") Background(img, Hex(0x0c2a5a), Hex(0x01040a), Hex(0x0a2448), 521, 0.0f);

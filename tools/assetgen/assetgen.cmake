@@ -28,7 +28,7 @@ ExternalProject_Add(assetgen_host
 set(VEXA_RESOURCE_IMAGES
   background.jpg fur.jpg product_logo.jpg api_badge_gl.jpg api_badge_d3d.jpg gpu_badge.jpg
   window_icon.ico window_icon_small.ico flag_support.jpg particle.jpg film_noise.jpg
-  flame_palette.jpg
+  flame_palette.jpg launcher_skin.bmp
   CACHE INTERNAL "images and icons of VexaEmberon's resources, under VEXA_ASSET_DIR/resources")
 set(VEXA_LED_RESOURCE_IMAGES led_header.bmp led_icon.ico
   CACHE INTERNAL "the LED controller's bitmap and icon, under VEXA_ASSET_DIR/resources")

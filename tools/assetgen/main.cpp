@@ -207,6 +207,8 @@ const NamedFile kResourceFiles[] = {
     {"flag_support.jpg", "surface/brushed/256/256"},
     {"particle.jpg", "art/particle/64/64"},
     {"film_noise.jpg", "surface/noise/512/512"},
+    // The legacy launcher's skin (the dialog's size at 96 DPI).
+    {"launcher_skin.bmp", "art/launcher_skin/540/470/bmp"},
     // The fractal flame's colour palette.
     {"flame_palette.jpg", "art/flame_palette/256/8"},
     // The LED controller's header bitmap and icon.

@@ -227,7 +227,6 @@ TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {
   struct Case {
     const char *arguments, *text;
   } cases[] = {
-      {"/display_gui=1", "The launcher is not part of this build"},
       {"/display_gui=0 /test3d=2202", "Test 2202: this 3D test is not part of this build."},
       {"/display_gui=0 /test3d=2001", "Test id 2001 starts no run: nothing to do."},
   };

@@ -1,0 +1,211 @@
+// VexaEmberon.exe with its launcher, driven from outside as a person would:
+// tabs switched with the arrow key, buttons clicked and the launcher closed
+// by posted messages. Each case runs the program in a folder of its own; the
+// screenshots of the pages are left in the test's working directory
+// (launcher_page_<n>.png).
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "e2e_program.h"
+
+#include "resource_ids.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 30000;
+
+// The launcher of the program, once it shows.
+HWND WaitForLauncher(const Program &program) {
+  HWND launcher = WaitForWindowOfClass("#32770", program.process.dwProcessId, kWindowTimeoutMs);
+  for (DWORD start = GetTickCount(); launcher && !IsWindowVisible(launcher) && GetTickCount() - start < 10000;)
+    Sleep(100);
+  return launcher;
+}
+
+// The page of the launcher's tab control that holds the control `id`.
+HWND PageWith(HWND launcher, int id) {
+  HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
+  for (HWND page = FindWindowExA(tabs, nullptr, "#32770", nullptr); page;
+       page = FindWindowExA(tabs, page, "#32770", nullptr))
+    if (GetDlgItem(page, id) != nullptr)
+      return page;
+  return nullptr;
+}
+
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
+    if (condition(window))
+      return true;
+  return false;
+}
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+bool Hidden(HWND window) { return IsWindowVisible(window) == FALSE; }
+
+// Pixels of the capture below `fromRow` that are light enough to be text or
+// a button face.
+int LightPixels(const std::vector<unsigned char> &rgba, int width, int height, int fromRow) {
+  int light = 0;
+  for (int y = fromRow; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char *p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      if (p[0] > 180 && p[1] > 180 && p[2] > 180)
+        ++light;
+    }
+  return light;
+}
+
+TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
+  // Two simulated GPUs fill the bars and the names.
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  ASSERT_TRUE(Exists(profile)) << profile;
+  Program program("launcher_pages");
+  ASSERT_TRUE(program.start("", profile));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
+  char name[128] = "";
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && std::strncmp(name, "GPU 1: ", 7) != 0; Sleep(100))
+    GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
+  EXPECT_STRNE(name, "GPU 1: unknown");
+  EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
+  // In tab order: 3D Tests, GPU Burn-in, Zelbench, Settings.
+  const int pageControls[4] = {IDC_TESTS3D_COMBO, IDC_BURN_IN_BENCHMARK, IDC_ZELBENCH_PHYSX_GPU,
+                               IDC_SETTINGS_RESOLUTION};
+  std::vector<std::vector<unsigned char>> captures;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 0)
+      PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+    HWND page = PageWith(launcher, pageControls[i]);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitUntil(Visible, page, 5000)) << "the tab shows its page";
+    for (int other = 0; other < 4; ++other)
+      if (other != i)
+        EXPECT_FALSE(IsWindowVisible(PageWith(launcher, pageControls[other]))) << other;
+    const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
+    SaveWindowPng(launcher, png);
+    int w = 0, h = 0;
+    captures.push_back(CaptureWindowRgba(launcher, &w, &h));
+    ASSERT_FALSE(captures.back().empty());
+    // The skin's size, not the template's frame: no caption.
+    EXPECT_EQ(GetWindowLongPtrA(launcher, GWL_STYLE) & WS_CAPTION, 0) << png;
+    EXPECT_GT(LightPixels(captures.back(), w, h, h * 6 / 10), 200) << png << ": the page shows text and buttons";
+    // The skin's header band is drawn, not black.
+    const unsigned char *header = &captures.back()[(static_cast<size_t>(h / 20) * w + w / 2) * 4];
+    EXPECT_GT(header[0] + header[1] + header[2], 30) << png;
+    for (size_t before = 0; before + 1 < captures.size(); ++before)
+      EXPECT_NE(captures[before], captures.back()) << "page " << before + 1 << " and " << png << " look alike";
+  }
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+}
+
+TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
+  Program program("launcher_benchmark");
+  // A small window: the size is not in the list, so the page reads it from
+  // its custom edits.
+  ASSERT_TRUE(program.start("/width=320 /height=200 /fullscreen=0 /max_time=3000"));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND page = PageWith(launcher, IDC_BURN_IN_BENCHMARK);
+  ASSERT_NE(page, nullptr);
+  PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BURN_IN_BENCHMARK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_BURN_IN_BENCHMARK)));
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  ASSERT_NE(run, nullptr) << program.log();
+  EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000)) << "the launcher hides while the run shows";
+
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  const std::string log = program.log();
+  EXPECT_NE(log.find("Render thread killed ok."), std::string::npos) << log;
+  EXPECT_EQ(log.find("benchmark finished"), std::string::npos) << "stopped long before its 60 s";
+  EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
+
+  // The settings file: well-formed, with what the pages left in the options.
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.LoadFile((program.folder + "startup_options.xml").c_str()), tinyxml2::XML_SUCCESS)
+      << document.ErrorStr();
+  const tinyxml2::XMLElement *settings = document.FirstChildElement("emberon");
+  ASSERT_NE(settings, nullptr);
+  settings = settings->FirstChildElement("settings");
+  ASSERT_NE(settings, nullptr);
+  // The benchmark set 60000 ms; closing reads the pages back, which ask for
+  // stability runs.
+  EXPECT_STREQ(settings->Attribute("run_mode"), "STABILITY_TEST");
+  EXPECT_EQ(settings->IntAttribute("max_time"), 60000);
+  EXPECT_EQ(settings->IntAttribute("width"), 320);
+  EXPECT_EQ(settings->IntAttribute("height"), 200);
+  EXPECT_EQ(settings->IntAttribute("display_gui"), 1);
+}
+
+// A 3D test started from its page runs in a window of its own; closing that
+// window brings the launcher back, and a second test can then start.
+TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
+  Program program("launcher_test3d");
+  ASSERT_TRUE(program.start("/width=320 /height=200 /fullscreen=0"));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND page = PageWith(launcher, IDC_TESTS3D_COMBO);
+  ASSERT_NE(page, nullptr);
+  HWND combo = GetDlgItem(page, IDC_TESTS3D_COMBO);
+  HWND stress = GetDlgItem(page, IDC_TESTS3D_STRESS);
+  // "Wavy Plane (GL2)", third in the list of an OpenGL 4 probe context.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TESTS3D_STRESS, BN_CLICKED), reinterpret_cast<LPARAM>(stress));
+    HWND test = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, kWindowTimeoutMs);
+    ASSERT_NE(test, nullptr) << program.log();
+    EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000));
+    PostMessageA(test, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil(Visible, launcher, kWindowTimeoutMs)) << "back to the launcher";
+    for (DWORD start = GetTickCount(); IsWindow(test) && GetTickCount() - start < 10000;)
+      Sleep(100);
+  }
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
+}
+
+// Menu command 104 of the burn-in window opens the About box over it.
+TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
+  // Long enough on screen for a screenshot; the program's own setting is
+  // put back for the programs started later.
+  char unattendedMs[32] = "1";
+  GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs, sizeof unattendedMs);
+  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "5000");
+  Program program("launcher_about");
+  const bool started = program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=320 /height=200");
+  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs);
+  ASSERT_TRUE(started);
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  ASSERT_NE(run, nullptr) << program.log();
+  PostMessageA(run, WM_COMMAND, 104, 0);
+  HWND about = WaitForLauncher(program);  // the program's only dialog
+  ASSERT_NE(about, nullptr) << program.log();
+  char title[64] = "", version[256] = "";
+  GetWindowTextA(about, title, sizeof title);
+  GetDlgItemTextA(about, IDC_ABOUT_VERSION, version, sizeof version);
+  EXPECT_STREQ(title, "About Vexa Emberon");
+  EXPECT_EQ(std::strncmp(version, "Vexa Emberon 2.5.6 - Build: [", 29), 0) << version;
+  EXPECT_EQ(GetWindow(about, GW_OWNER), run) << "modal over the 3D window";
+  SaveWindowPng(about, "about_box.png");
+  int w = 0, h = 0;
+  const std::vector<unsigned char> capture = CaptureWindowRgba(about, &w, &h);
+  EXPECT_GT(LightPixels(capture, w, h, h / 8), 300) << "white texts on the dark background";
+  for (DWORD start = GetTickCount(); IsWindow(about) && GetTickCount() - start < 15000;)
+    Sleep(100);
+  EXPECT_FALSE(IsWindow(about));
+  PostMessageA(run, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_NE(program.log().find("About - Vexa Emberon 2.5.6"), std::string::npos);
+}
+
+}  // namespace
