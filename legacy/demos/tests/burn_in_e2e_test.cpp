@@ -210,14 +210,38 @@ TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
   ASSERT_NE(nullptr, window);
   // Init shows the window when it is done.
   for (int i = 0; i < 600 && !IsWindowVisible(window); ++i) Sleep(100);
-  Sleep(2000);
-  SaveWindowPng(window, "zelbench_2206_program.png");
+  const WindowCapture capture = CaptureWindow(window);
+  capture.savePng("zelbench_2206_program.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait(60000)) << program.log();
+  // The scene behind its texts fills the client area below the menu.
+  EXPECT_GE(capture.drawnShare(), 0.5) << "drawn share of the client area";
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find("OpenGL 4 (")) << log;
   EXPECT_NE(std::string::npos, log.find("context with compatibility profile init ok.")) << log;
   EXPECT_NE(std::string::npos, log.find("demo finished - exit ok.")) << log;
   EXPECT_EQ(std::string::npos, log.find("ZelScore")) << "no score without a finished benchmark";
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "Escape leaves no score row";
+}
+
+// Where a capture puts its window among the others on a 1280x1024 screen.
+TEST(WindowCapturePlace, FirstFreeSpotElseLeastCovered) {
+  struct Row {
+    const char *what;
+    std::vector<RECT> others;
+    POINT expected;
+  };
+  const Row rows[] = {
+      {"empty screen: the top-left corner", {}, {0, 0}},
+      {"a centred window: still the corner", {{480, 380, 806, 645}}, {0, 0}},
+      {"the corner taken: right of it, on the 16-pixel grid", {{0, 0, 330, 300}}, {336, 0}},
+      {"no free spot: the first of least overlap (56 columns of the lower window)",
+       {{0, 0, 1280, 700}, {0, 700, 1000, 1024}},
+       {944, 704}},
+  };
+  for (const Row &row : rows) {
+    const POINT spot = LeastCoveredSpot(326, 265, 1280, 1024, row.others);
+    EXPECT_EQ(row.expected.x, spot.x) << row.what;
+    EXPECT_EQ(row.expected.y, spot.y) << row.what;
+  }
 }

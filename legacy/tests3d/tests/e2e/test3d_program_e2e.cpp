@@ -100,13 +100,10 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   const DWORD start = GetTickCount();
   while (CountElements(ReadFile(xmlPath), "<temperature ") < 8 && GetTickCount() - start < 90000)
     Sleep(200);
-  // The capture reads the screen: other suites' windows opened meanwhile
-  // must not lie over this one, so it goes on top and draws again first.
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  Sleep(2500);
-  int w = 0, h = 0;
-  const std::vector<unsigned char> image = CaptureWindowRgba(window, &w, &h);
-  SaveWindowPng(window, "test3d_wavy_plane_two_gpus.png");
+  const WindowCapture capture = CaptureWindow(window);
+  capture.savePng("test3d_wavy_plane_two_gpus.png");
+  const std::vector<unsigned char> &image = capture.rgba;
+  const int w = capture.width, h = capture.height;
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait(60000)) << program.log();
   ASSERT_FALSE(image.empty());
@@ -152,10 +149,12 @@ TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   const std::string initDone = std::string(c.name) + " - initialization done.";
   const DWORD start = GetTickCount();
   while (program.log().find(initDone) == std::string::npos && GetTickCount() - start < 60000) Sleep(200);
-  Sleep(3000);  // the first frames
-  SaveWindowPng(window, "test3d_scene_" + std::to_string(c.id) + ".png");
+  const WindowCapture capture = CaptureWindow(window, 90000);
+  capture.savePng("test3d_scene_" + std::to_string(c.id) + ".png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait(60000)) << program.log();
+  // Each scene fills its window (an image or a gradient behind it).
+  EXPECT_GE(capture.drawnShare(), 0.5) << "drawn share of the client area";
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find(initDone)) << log;
   EXPECT_NE(std::string::npos, log.find(std::string(c.name) + " - exit render thread ok.")) << log;
