@@ -347,6 +347,8 @@ const char *FurBurnerScene() { return "XML_GPU_BURNER_TUFTOR"; }
 const char *HdrShadowDofScene() { return "XML_HDR_SHADOW_DOF"; }
 const char *DovadErEzuvaScene() { return "XML_DOVAD_ER_EZUVA_V1"; }
 const char *TessellationScene() { return "XML_TESSELLATION"; }
+const char *FluidScene() { return "XML_PHYSX3_FLUIDS_V1"; }
+const char *RigidBodyScene() { return "XML_PHYSX3_RIGID_BODY_V1"; }
 
 const ShaderText kTexts[] = {
     {"d3dx reference effect (Direct3D 9)", ShaderTextKind::Effect9, d3dx::ReferenceEffect9Text, 9, nullptr, 0,
@@ -376,6 +378,9 @@ const ShaderText kTexts[] = {
     {"scene XML_HDR_SHADOW_DOF (GLSL)", ShaderTextKind::GlslScene, HdrShadowDofScene, 0, nullptr, 0, nullptr, 0, nullptr},
     {"scene XML_DOVAD_ER_EZUVA_V1 (GLSL)", ShaderTextKind::GlslScene, DovadErEzuvaScene, 0, nullptr, 0, nullptr, 0, nullptr},
     {"scene XML_TESSELLATION (GLSL)", ShaderTextKind::GlslScene, TessellationScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    {"scene XML_PHYSX3_FLUIDS_V1 (GLSL)", ShaderTextKind::GlslScene, FluidScene, 0, nullptr, 0, nullptr, 0, nullptr},
+    {"scene XML_PHYSX3_RIGID_BODY_V1 (GLSL)", ShaderTextKind::GlslScene, RigidBodyScene, 0, nullptr, 0, nullptr, 0,
+     nullptr},
     ZELBENCH_ROW("Fur_Shader", kZelbenchFurProbes),
     ZELBENCH_ROW("ZPass_Shader", kZelbenchZPassProbes),
     ZELBENCH_ROW("ZPass_Tessellation_Shader", kZelbenchZPassTessProbes),

@@ -161,7 +161,7 @@ function qvx.score_lines(b, renderer)
     b.name,
     string.format("SCORE: %d points (%d FPS)", b.score_frames, math.floor(b.score_average)),
     string.format("Min: %d FPS, max: %d FPS", b.score_min, b.score_max),
-    renderer or "",
+    (b.renderer_prefix or "") .. (renderer or ""),
     string.format("%d x %d, AA: %s, %d ms", b.width, b.height, b.aa, b.duration_ms),
   }
 end
@@ -298,6 +298,43 @@ function qvx.tess_levels(host_outer, host_inner, descriptor, default)
     return default
   end
   return pick(host_outer), pick(host_inner)
+end
+
+-- ------------------------------------------------------------ physics scenes
+
+-- Whole things due at `rate` a second over `dt` seconds, with the fraction
+-- owed from before: how many now, and the fraction carried to the next call.
+function qvx.due(carry, rate, dt)
+  local owed = carry + rate * dt
+  local n = math.floor(owed)
+  return n, owed - n
+end
+
+-- Uniform in [a, b].
+function qvx.uniform(a, b)
+  return a + (b - a) * math.random()
+end
+
+-- The fluid scene's simulation: the GPU only when the descriptor asks for
+-- it and the plug-in has a GPU for physics. Returns the choice and the
+-- lines that say so.
+function qvx.fluid_simulation(descriptor, gpu_supported)
+  local wanted = contains(descriptor, "physx_gpu")
+  local gpu = wanted and gpu_supported == true
+  local lines = {}
+  if wanted and not gpu then
+    lines[#lines + 1] = "PhysX 3 fluid - no GPU PhysX here: the fluid is simulated on the CPU."
+  end
+  lines[#lines + 1] = "PhysX 3 fluid - simulated on the " .. (gpu and "GPU" or "CPU") .. "."
+  return gpu, lines
+end
+
+-- Where the fluid scene's three emitters stand at time t (seconds): nine
+-- numbers, x, y, z of each.
+function qvx.fluid_emitters(t)
+  return 10 + 4 * math.cos(2 * t), 25 + math.cos(4 * t), 3 * math.sin(2 * t),
+         -10 + 4 * math.sin(t), 20 + math.cos(4 * t), 3 * math.cos(t),
+         5 * math.cos(2 * t), 20 + math.cos(4 * t), 3 * math.sin(2 * t)
 end
 
 return qvx

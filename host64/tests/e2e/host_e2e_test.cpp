@@ -182,18 +182,21 @@ public:
   }
   // The files the scenes read beside the program: the bitmap font and the
   // fur images of data\.
+  // The files the scenes read beside the program: "data\\" (font, images)
+  // and "media\\" (the fluid's sprite).
   void CopySceneFiles() {
-    CreateDirectoryA((folder_ + "data").c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(BesideTests("data\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-      return;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        CopyIntoFolder(BesideTests((std::string("data\\") + found.cFileName).c_str()),
-                       std::string("data\\") + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    for (const std::string folder : {"data\\", "media\\"}) {
+      CreateDirectoryA((folder_ + folder).c_str(), nullptr);
+      WIN32_FIND_DATAA found;
+      HANDLE search = FindFirstFileA(BesideTests((folder + "*").c_str()).c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE)
+        continue;
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+          CopyIntoFolder(BesideTests((folder + found.cFileName).c_str()), folder + found.cFileName);
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
   }
 
   std::string Log() const { return ReadFile(work_ + "_vexa_emberon_log.txt"); }
@@ -365,18 +368,21 @@ TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
   EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
 }
 
-// Every catalogue row of the four graphics scenes, GUI-less: a 3-second
+// Every catalogue row, GUI-less: a 3-second
 // benchmark in a small window that the scene stops itself, one score row
 // appended. The memory rows run on a 2048 MB board (GPU 0 of the sensor
 // profile) whose engine answers out-of-memory after 4 layer textures. The
 // tessellation rows take levels 8, 8 from the command line: their default
-// levels take minutes a frame on a software rasteriser.
+// levels take minutes a frame on a software rasteriser. "PhysX 3 Fluids
+// (GPU)" runs twice: here without a GPU for physics, where its fluid falls
+// back to the CPU and says so, and with a stand-in CUDA device.
 struct SceneRow {
   const char *code;
   const char *catalogueName;
   const char *arguments;
   bool memoryBoard;
   std::vector<const char *> traces;
+  const char *cudaDevices = nullptr;  // VEXA_PHYSX3_CUDA: a GPU for physics
 };
 
 const char kTessellation8[] = " /tess_level_outer=8 /tess_level_inner=8";
@@ -401,6 +407,12 @@ const SceneRow kSceneRows[] = {
     {"1100", "Dovad er Ezuva v1.0 (piece of cake)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
     {"1101", "Dovad er Ezuva v1.0 (let's rock)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
     {"1102", "Dovad er Ezuva v1.0 (nightmare)", kTessellation8, false, {"Tessellation levels: outer 8, inner 8"}},
+    {"1200", "PhysX 3 Fluids (GPU)", "", false,
+     {"[INFO] PhysX 3 fluid - no GPU PhysX here: the fluid is simulated on the CPU.\r\n",
+      "[INFO] PhysX 3 fluid - simulated on the CPU.\r\n"}},
+    {"1200", "PhysX 3 Fluids (GPU)", "", false, {"[INFO] PhysX 3 fluid - simulated on the GPU.\r\n"}, "1"},
+    {"1201", "PhysX 3 Fluids (CPU)", "", false, {"[INFO] PhysX 3 fluid - simulated on the CPU.\r\n"}},
+    {"1202", "PhysX 3 Rigid Bodies (CPU)", "", false, {"Rigid body scene - 500 spheres of radius 1.2"}},
 };
 
 // The row's code names it in the test list (not its bytes).
@@ -412,6 +424,7 @@ TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
   const SceneRow &r = GetParam();
   ScopedEnvironment profile("VEXA_GPU_PROFILE", r.memoryBoard ? VEXA_GPU_PROFILE_DIR "/full-load.profile" : nullptr);
   ScopedEnvironment outOfMemory("VEXA_QEL_TEXTURE_OOM_AFTER", r.memoryBoard ? "4" : nullptr);
+  ScopedEnvironment cuda("VEXA_PHYSX3_CUDA", r.cudaDevices);
   HostRun run;
   run.CopySceneFiles();
   ASSERT_EQ(run.Run(std::string("/nogui /test3d_name=") + r.code +
@@ -434,7 +447,7 @@ TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
 
 INSTANTIATE_TEST_SUITE_P(CatalogueRows, HostScene, ::testing::ValuesIn(kSceneRows),
                          [](const ::testing::TestParamInfo<SceneRow> &info) {
-                           return std::string("Row") + info.param.code;
+                           return std::string("Row") + info.param.code + (info.param.cudaDevices ? "Cuda" : "");
                          });
 
 TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {

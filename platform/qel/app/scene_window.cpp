@@ -106,6 +106,7 @@ bool SceneWindow::compile(const SceneGraph &scene, const char *modulePrefix) {
   luaL_openlibs(L);
   OpenAppScriptModule(L, modulePrefix);
   OpenSceneScriptModules(L, this, modulePrefix);
+  OpenPhysicsScriptModules(L, modulePrefix);
   for (const SceneScript &s : scene.scripts) {
     if (s.window != windowName)
       continue;
@@ -155,6 +156,12 @@ void SceneWindow::kill() {
       if (mesh.instances != 0)
         glDeleteBuffers(1, &mesh.instances);
     }
+    for (auto &p : particles) {
+      if (p->vertexArray != 0)
+        glDeleteVertexArrays(1, &p->vertexArray);
+      if (p->buffer != 0)
+        glDeleteBuffers(1, &p->buffer);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (SceneTarget &target : targets) {
       glDeleteFramebuffers(1, &target.framebuffer);
@@ -171,6 +178,7 @@ void SceneWindow::kill() {
   bitmapFont = nullptr;
   programs.clear();
   meshes.clear();
+  particles.clear();
   textures.clear();
   targets.clear();
   delete font;

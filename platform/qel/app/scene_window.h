@@ -5,6 +5,7 @@
 
 #include "bitmap_font.h"
 #include "data_library_binding.h"
+#include "particle_system.h"
 #include "qel3d_render.h"
 #include "qel_app.h"
 #include "scene_graph.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +35,18 @@ struct SceneMesh {
   // Instancing: one position offset per instance (a_instance, location 3).
   GLuint instances = 0;
   GLsizei instanceCount = 0;
+  // Positions and faces for a physics plug-in (meshes of the data library
+  // only; null for the generated shapes).
+  std::shared_ptr<qel3d::MeshData> data;
+};
+
+// A particle system of a window's scripts and the buffer its live
+// particles are drawn from as points (a_position, location 0).
+struct SceneParticles {
+  ParticleSystem system;
+  std::vector<float> packed;  // capacity x 3 floats, sized once
+  GLuint vertexArray = 0;
+  GLuint buffer = 0;
 };
 
 // An offscreen target of a window's scripts: a colour texture (one of the
@@ -70,6 +84,7 @@ public:
   std::vector<GLuint> textures;       // id = index + 1
   int noiseTexturesMade = 0;          // by create_noise, for the injected out-of-memory
   std::vector<SceneTarget> targets;   // id = index + 1
+  std::vector<std::unique_ptr<SceneParticles>> particles;  // id = index + 1
   qel3d::Font *font = nullptr;        // made on the first text drawn
   BitmapFont *bitmapFont = nullptr;   // sw_text.load_font: replaces `font` for the text drawn
   qel3d::Timer timer;                 // reset when the init scripts run
@@ -107,6 +122,13 @@ GLuint LinkSceneProgram(qel::AppEngine &engine, const SceneProgram &program, boo
 void set_scene_progress(int sceneIndex, int percent, const char *caption);
 int get_scene_progress(int sceneIndex, char *caption, int size);
 void reset_scene_progress();
+
+// The window whose Lua state L is (every module function acts on it).
+SceneWindow &SceneWindowOf(lua_State *L);
+
+// The particle and physics modules (<prefix>particles, physx3) for the
+// window whose state L is; after OpenSceneScriptModules.
+void OpenPhysicsScriptModules(lua_State *L, const char *prefix);
 
 // The scene drawing modules (<prefix>window, gpu_program, mesh, texture,
 // state, matrix, text) for the window whose state L is.

@@ -30,6 +30,7 @@
 //   <p>matrix:      identity(); perspective(fovy, aspect, near, far);
 //                   ortho(l, r, b, t, n, f); look_at(ex, ey, ez, tx, ty, tz, ux, uy, uz);
 //                   rotation(x, y, z) (degrees); translation(x, y, z); scaling(x, y, z);
+//                   pose(x, y, z, qx, qy, qz, qw) (a quaternion, then a translation);
 //                   multiply(a, b) -- 16 numbers, column-major
 //   <p>text:        draw(x, y, r, g, b, a, text[, scale]) (pixels from the top-left corner);
 //                   load_font(path) -> true, or false, reason: a bitmap font (.fnt) for the
@@ -378,7 +379,17 @@ int MeshCreateFromDataLibrary(lua_State *L) {
       triangles.push_back(Vertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v});
     }
   }
-  return AddMesh(L, triangles);
+  // The same positions and faces for a physics plug-in's cooking.
+  auto data = std::make_shared<qel3d::MeshData>();
+  if (!data->allocate(uint32_t(vertexCount), uint32_t(faceCount), vertexCount <= 65535 ? 16 : 32, 3))
+    return luaL_error(L, "mesh %s: out of memory", key);
+  for (int i = 0; i < vertexCount; ++i)
+    data->set_vertex_position(uint32_t(i), qel3d::vec4{vertices[i].x, vertices[i].y, vertices[i].z, 1});
+  for (int f = 0; f < faceCount; ++f)
+    data->set_face(uint32_t(f), faces[f].i0, faces[f].i1, faces[f].i2);
+  const int results = AddMesh(L, triangles);
+  Window(L).meshes.back().data = std::move(data);
+  return results;
 }
 
 int MeshDraw(lua_State *L) {
@@ -778,6 +789,26 @@ int MatrixTranslation(lua_State *L) {
   return PushMatrix(L, m);
 }
 
+// A physics pose: the rotation of a unit quaternion (x, y, z, w), then the
+// translation.
+int MatrixPose(lua_State *L) {
+  const float x = Float(L, 4), y = Float(L, 5), z = Float(L, 6), w = Float(L, 7);
+  Mat44 m = Identity();
+  m.m[0] = 1 - 2 * (y * y + z * z);
+  m.m[1] = 2 * (x * y + z * w);
+  m.m[2] = 2 * (x * z - y * w);
+  m.m[4] = 2 * (x * y - z * w);
+  m.m[5] = 1 - 2 * (x * x + z * z);
+  m.m[6] = 2 * (y * z + x * w);
+  m.m[8] = 2 * (x * z + y * w);
+  m.m[9] = 2 * (y * z - x * w);
+  m.m[10] = 1 - 2 * (x * x + y * y);
+  m.m[12] = Float(L, 1);
+  m.m[13] = Float(L, 2);
+  m.m[14] = Float(L, 3);
+  return PushMatrix(L, m);
+}
+
 int MatrixScaling(lua_State *L) {
   Mat44 m = Identity();
   m.m[0] = Float(L, 1);
@@ -844,6 +875,8 @@ int TextDraw(lua_State *L) {
 
 }  // namespace
 
+SceneWindow &SceneWindowOf(lua_State *L) { return Window(L); }
+
 void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefix) {
   lua_pushlightuserdata(L, window);
   lua_setfield(L, LUA_REGISTRYINDEX, kWindowKey);
@@ -891,6 +924,7 @@ void OpenSceneScriptModules(lua_State *L, SceneWindow *window, const char *prefi
                                      {"ortho", MatrixOrtho},             {"look_at", MatrixLookAt},
                                      {"rotation", MatrixRotation},       {"translation", MatrixTranslation},
                                      {"scaling", MatrixScaling},         {"multiply", MatrixMultiply},
+                                     {"pose", MatrixPose},
                                      {nullptr, nullptr}};
   static const luaL_Reg kText[] = {{"draw", TextDraw}, {"load_font", TextLoadFont}, {nullptr, nullptr}};
   static const luaL_Reg kTarget[] = {{"create", TargetCreate}, {"bind", TargetBind}, {nullptr, nullptr}};

@@ -269,4 +269,45 @@ TEST_F(SceneRules, TessellationLevels) {
         << r.host << " " << r.descriptor;
 }
 
+TEST_F(SceneRules, FluidRunsOnTheGpuOnlyWhenAskedAndAvailable) {
+  struct Row {
+    const char *descriptor, *supported, *expected;
+  } rows[] = {
+      {"physx_gpu", "true", "true|PhysX 3 fluid - simulated on the GPU.|"},
+      {"physx_gpu", "false",
+       "false|PhysX 3 fluid - no GPU PhysX here: the fluid is simulated on the CPU.|"
+       "PhysX 3 fluid - simulated on the CPU.|"},
+      {"physx_cpu", "true", "false|PhysX 3 fluid - simulated on the CPU.|"},
+      {"", "false", "false|PhysX 3 fluid - simulated on the CPU.|"},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(Run(std::string("local gpu, lines = qvx.fluid_simulation('") + r.descriptor + "', " + r.supported +
+                  ") return tostring(gpu) .. '|' .. table.concat(lines, '|') .. '|'"),
+              r.expected)
+        << r.descriptor << " " << r.supported;
+}
+
+TEST_F(SceneRules, SpheresDueAtTenASecondCarryTheirFraction) {
+  // 64 frames of 1/64 s (exact in binary) release 10 spheres, one at most
+  // a frame; a slow frame of 0.35 s releases 3.
+  EXPECT_EQ(Run(R"lua(
+    local carry, total, most = 0, 0, 0
+    for _ = 1, 64 do
+      local n
+      n, carry = qvx.due(carry, 10, 1 / 64)
+      total, most = total + n, math.max(most, n)
+    end
+    local slow = qvx.due(0, 10, 0.35)
+    return string.format("%d %d %d", total, most, slow))lua"),
+            "10 1 3");
+}
+
+TEST_F(SceneRules, PhysicsScoreScreensNameTheirRenderer) {
+  EXPECT_EQ(Run(R"lua(
+    local b = qvx.bench_init(0, "x", 320, 200)
+    b.renderer_prefix = "OpenGL: "
+    return qvx.score_lines(b, "llvmpipe")[5])lua"),
+            "OpenGL: llvmpipe");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "data_library_binding.h"
 #include "qel_app.h"
 #include "native_test_window.h"
+#include "qel3d_physx.h"
 #include "qel3d_render.h"
 
 #include <windows.h>
@@ -22,7 +23,9 @@
 #pragma GCC diagnostic pop
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,9 +87,21 @@ protected:
   }
   std::string Trace() const { return ReadFile(trace_); }
 
+  // The physics plug-in beside the tests, loaded into the engine as the
+  // host loads it; null (a failure) when it does not load.
+  qel3d::PhysX *LoadPhysics() {
+    const int id = engine_.load_plugin(
+        (std::string(engine_.get_app_directory()) + "plugin_qel3d_physx3_x64.dll").c_str());
+    EXPECT_GT(id, 0) << Trace();
+    return id > 0 ? static_cast<qel3d::PhysX *>(engine_.find_plugin_by_type(qel3d::kPluginTypePhysics)) : nullptr;
+  }
+
   // Runs the scene until it stops itself or `limitSeconds` pass; writes
-  // <name>.png of the first frame drawn after `pictureAt` seconds.
-  Outcome Run(const SceneRun &run, double pictureAt, double limitSeconds) {
+  // <name>.png of the first frame drawn after `pictureAt` seconds;
+  // `beforeKill` runs after the last frame, while the window and its
+  // scene's physics still live.
+  Outcome Run(const SceneRun &run, double pictureAt, double limitSeconds,
+              const std::function<void()> &beforeKill = nullptr) {
     Outcome out;
     qel_app_set_descriptor(run.descriptor);
     qel_app_set_mem_test_size(run.memTestSize);
@@ -154,6 +169,8 @@ protected:
       }
     }
     qel_app_get_benchmark_score(&out.score[0], &out.score[1], &out.score[2], &out.score[3]);
+    if (beforeKill)
+      beforeKill();
     EXPECT_TRUE(engine_.core3d_kill_window3d(id));
     return out;
   }
@@ -252,6 +269,122 @@ TEST_F(SceneRunTest, ScoreBoxOnShowsTheScoreScreenInsteadOfStopping) {
   // The score screen's lines in the bitmap font beside the program.
   EXPECT_GE(o.distinctColours, 4);
   EXPECT_EQ(Trace().find("font"), std::string::npos) << Trace();
+}
+
+// The ids the plug-in's actors may have: every id handed out so far.
+std::vector<int> IdsSoFar() {
+  std::vector<int> ids;
+  const int last = qel3d::GenId();
+  for (int id = 1; id < last; ++id)
+    ids.push_back(id);
+  return ids;
+}
+
+TEST_F(SceneRunTest, RigidBodySpheresComeToRestOnThePlane) {
+  qel3d::PhysX *physics = LoadPhysics();
+  ASSERT_NE(physics, nullptr);
+  const SceneRun run = {"scene_physx3_rigid_body", "XML_PHYSX3_RIGID_BODY_V1", "physx_cpu", 0, 0, 0};
+  int released = 0, parked = 0, resting = 0;
+  std::string heights;
+  const Outcome o = Run(run, 4.5, 60, [&] {
+    // A few more seconds of the scene's simulation (one 16 ms step a
+    // call), then every sphere's height as the plug-in tells it.
+    for (int step = 0; step < 500; ++step)
+      physics->run_simulation(0, 0.016f, 0.016f);
+    for (int id : IdsSoFar()) {
+      int sleeping = 0;
+      qel3d::vec4 p = {0, 0, 0, 0};
+      if (!physics->actor_is_sleeping(id, &sleeping) || !physics->actor_get_position(id, &p))
+        continue;  // not a rigid dynamic actor
+      if (p.y > 5000) {
+        ++parked;
+        continue;
+      }
+      ++released;
+      // Radius 1.2 on the plane y = 0.
+      if (std::fabs(p.y - 1.2f) < 0.05f)
+        ++resting;
+      else
+        heights += std::to_string(p.y) + " ";
+    }
+  });
+  ExpectBenchmarkDone(o, run.name);
+  EXPECT_EQ(released + parked, 500);
+  // Ten a second from the start of the scene, 5 s of it.
+  EXPECT_GE(released, 30);
+  EXPECT_EQ(resting, released) << "heights off the plane: " << heights;
+  EXPECT_NE(Trace().find("Rigid body scene - 500 spheres of radius 1.2, GPU physics: no."), std::string::npos);
+  EXPECT_EQ(Trace().find("[WARNING]"), std::string::npos) << Trace();
+}
+
+TEST_F(SceneRunTest, FluidFallsOntoTheEmblemAndTheFloorOnTheCpu) {
+  qel3d::PhysX *physics = LoadPhysics();
+  ASSERT_NE(physics, nullptr);
+  const SceneRun run = {"scene_physx3_fluid", "XML_PHYSX3_FLUIDS_V1", "physx_gpu", 0, 0, 0};
+  int particles = 0, touchedEmblem = 0, onFloor = 0, belowFloor = 0;
+  const Outcome o = Run(run, 4.5, 60, [&] {
+    // The fluid is the one actor whose particles fill a pool of its size.
+    qel3d::VertexPool pool;
+    ASSERT_TRUE(pool.allocate(61000, false));
+    const qel3d::vec4 unset = {0, -1000, 0, 1};
+    auto read = [&](int id) {
+      for (uint32_t i = 0; i < pool.get_num_vertices(); ++i)
+        pool.set_vertex_position(i, unset);
+      return physics->particle_system_to_vertex_pool(id, &pool);
+    };
+    int fluid = -1;
+    for (int id : IdsSoFar()) {
+      if (read(id)) {
+        fluid = id;
+        break;
+      }
+    }
+    ASSERT_GT(fluid, 0);
+    // The emblem stands at (0, 9.5, 2), turned -30 degrees about x, and
+    // measures about 8 x 3 x 0.5: a particle within a unit of its slab
+    // touches it.
+    const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+    auto touches = [&](const qel3d::vec4 &p) {
+      const float dy = p.y - 9.5f, dz = p.z - 2.0f;
+      const float ly = dy * c - dz * s, lz = dy * s + dz * c;
+      return std::fabs(p.x) < 4.5f && std::fabs(ly) < 2.0f && std::fabs(lz) < 1.0f;
+    };
+    // Up to a second and a half more of the scene's fluid (one 10 ms step
+    // a call), watching for particles on the emblem.
+    for (int step = 0; step <= 150; ++step) {
+      if (step > 0)
+        physics->run_simulation(0, 0.01f, 0.01f);
+      if (step % 10 != 0)
+        continue;
+      ASSERT_TRUE(read(fluid));
+      int live = 0, touching = 0;
+      onFloor = belowFloor = 0;
+      for (uint32_t i = 0; i < pool.get_num_vertices(); ++i) {
+        const qel3d::vec4 p = pool.get_vertex_position(i);
+        if (p.y < -500)
+          continue;
+        ++live;
+        touching += touches(p) ? 1 : 0;
+        onFloor += p.y < 1.0f && p.y >= -0.05f ? 1 : 0;
+        belowFloor += p.y < -0.05f ? 1 : 0;
+      }
+      if (step == 0)
+        particles = live;
+      if (touching > touchedEmblem)
+        touchedEmblem = touching;
+    }
+  });
+  ExpectBenchmarkDone(o, run.name);
+  // Three jets of 800 a second for 5 s, less the frames cut to 0.1 s.
+  EXPECT_GE(particles, 2000);
+  EXPECT_GT(touchedEmblem, 0);
+  EXPECT_GT(onFloor, particles / 4);
+  EXPECT_EQ(belowFloor, 0);
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("[INFO] PhysX 3 fluid - no GPU PhysX here: the fluid is simulated on the CPU."),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("[WARNING]"), std::string::npos) << trace;
 }
 
 }  // namespace
