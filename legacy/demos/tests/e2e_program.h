@@ -246,7 +246,7 @@ inline void PlaceOnTopAlone(HWND window) {
 // window is placed on top alone, then the screen under it is read until
 // some of its client area is no longer black or `timeoutMs` has passed (the
 // last capture then). On the software rasteriser a heavy scene's frame can
-// take half a minute while other suites' programs run. Afterwards the
+// take most of a minute while other suites' programs run. Afterwards the
 // window is no longer topmost, so that it does not hide later windows.
 inline WindowCapture CaptureWindow(HWND window, DWORD timeoutMs = 60000) {
   PlaceOnTopAlone(window);
