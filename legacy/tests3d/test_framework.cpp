@@ -207,7 +207,9 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     }
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  // The classes are registered with the wide functions: the ANSI default
+  // procedure would store a title set through SetWindowTextA as one letter.
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,10 +152,15 @@ TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   while (program.log().find(initDone) == std::string::npos && GetTickCount() - start < 60000) Sleep(200);
   const WindowCapture capture = CaptureWindow(window, 90000);
   capture.savePng("test3d_scene_" + std::to_string(c.id) + ".png");
+  char title[256] = "";
+  GetWindowTextA(window, title, sizeof title);
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait(60000)) << program.log();
   // Each scene fills its window (an image or a gradient behind it).
   EXPECT_GE(capture.drawnShare(), 0.5) << "drawn share of the client area";
+  // The running title names the test (a window procedure of the wrong
+  // character set keeps only its first letter).
+  EXPECT_NE(nullptr, std::strstr(title, c.name)) << title;
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find(initDone)) << log;
   EXPECT_NE(std::string::npos, log.find(std::string(c.name) + " - exit render thread ok.")) << log;
