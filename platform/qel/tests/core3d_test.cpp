@@ -242,6 +242,20 @@ TEST_F(Core3d, BrokenScriptsAndProgramsFailWithTheirTrace) {
        "Script bad_init (INIT, window main) - bad_init:1: no mesh here"},
       {"<script name='bad_frame' window='main' stage='FRAME'>sw_mesh.draw(99)</script>", true, true, false,
        "Script bad_frame (FRAME, window main) - bad_frame:1: bad argument #1 to 'draw' (no such mesh)"},
+      // Physics scenes without a physics plug-in stop at their first call.
+      {"<script name='no_physics' window='main' stage='INIT'>assert(not sw_physx3.is_loaded()) "
+       "sw_physx3.start()</script>",
+       true, false, true, "Script no_physics (INIT, window main) - no_physics:1: no physics plug-in is loaded"},
+      {"<script name='cook_quad' window='main' stage='INIT'>sw_physx3.create_mesh(0, sw_mesh.create_quad(), 0, 0, "
+       "0, 0, 1)</script>",
+       true, false, true,
+       "Script cook_quad (INIT, window main) - cook_quad:1: bad argument #2 to 'create_mesh' (only meshes of the "
+       "data library can be cooked)"},
+      {"<script name='bad_emitter' window='main' stage='INIT'>local p = sw_particles.create(10, 1) "
+       "sw_particles.set_emitter_position(p, 1, 0, 0, 0)</script>",
+       true, false, true,
+       "Script bad_emitter (INIT, window main) - bad_emitter:1: bad argument #2 to 'set_emitter_position' (no "
+       "such emitter)"},
       {"<gpu_program name='broken' window='main'><vertex_shader>#version 150\nvoid main() { gl_Position = "
        "undefined_thing; }</vertex_shader><pixel_shader>#version 150\nout vec4 o_color; void main() { o_color = "
        "vec4(1.0); }</pixel_shader></gpu_program>",

@@ -321,7 +321,7 @@ TEST_F(SceneRunTest, FluidFallsOntoTheEmblemAndTheFloorOnTheCpu) {
   qel3d::PhysX *physics = LoadPhysics();
   ASSERT_NE(physics, nullptr);
   const SceneRun run = {"scene_physx3_fluid", "XML_PHYSX3_FLUIDS_V1", "physx_gpu", 0, 0, 0};
-  int particles = 0, touchedEmblem = 0, onFloor = 0, belowFloor = 0;
+  int particles = 0, touchedEmblem = 0, restingOnEmblem = 0, onFloor = 0, belowFloor = 0;
   const Outcome o = Run(run, 4.5, 60, [&] {
     // The fluid is the one actor whose particles fill a pool of its size.
     qel3d::VertexPool pool;
@@ -349,8 +349,9 @@ TEST_F(SceneRunTest, FluidFallsOntoTheEmblemAndTheFloorOnTheCpu) {
       const float ly = dy * c - dz * s, lz = dy * s + dz * c;
       return std::fabs(p.x) < 4.5f && std::fabs(ly) < 2.0f && std::fabs(lz) < 1.0f;
     };
-    // Up to a second and a half more of the scene's fluid (one 10 ms step
-    // a call), watching for particles on the emblem.
+    // A second and a half more of the scene's fluid (one 10 ms step a
+    // call), without new particles: what falls past the emblem has reached
+    // the floor by then, what is still on it lies in its letters and frame.
     for (int step = 0; step <= 150; ++step) {
       if (step > 0)
         physics->run_simulation(0, 0.01f, 0.01f);
@@ -372,12 +373,13 @@ TEST_F(SceneRunTest, FluidFallsOntoTheEmblemAndTheFloorOnTheCpu) {
         particles = live;
       if (touching > touchedEmblem)
         touchedEmblem = touching;
+      restingOnEmblem = touching;
     }
   });
   ExpectBenchmarkDone(o, run.name);
   // Three jets of 800 a second for 5 s, less the frames cut to 0.1 s.
   EXPECT_GE(particles, 2000);
-  EXPECT_GT(touchedEmblem, 0);
+  EXPECT_GE(restingOnEmblem, 5) << "at most " << touchedEmblem << " on the emblem";
   EXPECT_GT(onFloor, particles / 4);
   EXPECT_EQ(belowFloor, 0);
   const std::string trace = Trace();
