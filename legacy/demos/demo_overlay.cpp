@@ -36,12 +36,6 @@ struct Frame {
   GpuOverlayTexts *texts;  // gpuCount of them, or null
 };
 
-RunLimits Limits() {
-  return RunLimits{g_runParams.runMode == kRunModeBenchmark, g_runParams.timeBased == 1,
-                   static_cast<uint32_t>(g_runParams.maxTimeMs > 0 ? g_runParams.maxTimeMs : 0),
-                   static_cast<uint32_t>(g_runParams.maxFrames > 0 ? g_runParams.maxFrames : 0)};
-}
-
 void DrawLogos(Frame &f) {
   cNyx5Demo &d = f.demo;
   const FurOverlayStyle &s = f.style;
@@ -60,7 +54,7 @@ void DrawLogos(Frame &f) {
 
 void DrawProgressBar(Frame &f, float dt) {
   if (!f.benchmark || !f.warmupDone) return;
-  f.demo.benchmarkProgress += BenchmarkProgressStep(Limits(), f.w, dt);
+  f.demo.benchmarkProgress += BenchmarkProgressStep(CurrentRunLimits(), f.w, dt);
   const float back[4] = {0.3f, 0.2f, 0.0f, 1.0f};
   f.painter.quad(nullptr, back, 0, f.h - f.style.progressTop - 20, f.w, 20, OverlayBlend::Additive, true);
   const int fill = static_cast<int>(f.demo.benchmarkProgress);
@@ -167,7 +161,7 @@ void DrawHud(Frame &f) {
     }
   }
   if (f.benchmark && f.warmupDone) {
-    const int percent = BenchmarkPercent(Limits(), elapsedMs, frames);
+    const int percent = BenchmarkPercent(CurrentRunLimits(), elapsedMs, frames);
     f.painter.text(0, f.w / 2 - 10, s.percentTop, kWhite, HudText(hud.percent, percent, [&] {
       std::snprintf(hud.percent.text, sizeof hud.percent.text, "%d %%", percent);
     }));

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "demo_table.h"
+#include "run_clock.h"
 
 class cNyx5Demo;
 class cTimer;
@@ -35,6 +36,10 @@ extern cTimer g_renderTimer;
 // The thread routine; its argument is the run's DemoChoice (made by
 // StartBurnIn, alive until the thread has ended). It returns 0.
 DWORD WINAPI DemoRenderThread(LPVOID run);
+
+// The limits of the run the parameters (g_runParams) describe: benchmark or
+// not, time- or frame-based, and the bounds (negative ones count as 0).
+RunLimits CurrentRunLimits();
 
 // A new demo object of the class, or null when this build has no such demo
 // (the run then ends as after a failed init).

@@ -52,6 +52,19 @@ const char *WglExtensionsArb(HDC dc) {
   return g_wglGetExtensionsStringARB && dc ? g_wglGetExtensionsStringARB(dc) : nullptr;
 }
 
+class WglMaker : public ProbeContextMaker {
+public:
+  const char *wglExtensions(HDC dc) override { return WglExtensionsArb(dc); }
+  HGLRC createContextAttribs(HDC dc, const int *attribs) override {
+    return g_wglCreateContextAttribsARB ? g_wglCreateContextAttribsARB(dc, nullptr, attribs) : nullptr;
+  }
+  HGLRC createContext(HDC dc) override { return wglCreateContext(dc); }
+};
+
+ProbeContextMaker *g_contextMaker = nullptr;
+
+ProbeContextMaker &Maker() { return g_contextMaker ? *g_contextMaker : WglContextMaker(); }
+
 bool IsNt6OrLater() {
   OsVersionFacts os;
   return Win32SystemReader().osVersion(&os) && os.platformId == VER_PLATFORM_WIN32_NT &&
@@ -141,6 +154,13 @@ void FillProbePixelFormatDescriptor(PIXELFORMATDESCRIPTOR *pfd, const HardwareCa
   pfd->iLayerType = PFD_MAIN_PLANE;
 }
 
+ProbeContextMaker &WglContextMaker() {
+  static WglMaker maker;
+  return maker;
+}
+
+void SetProbeContextMaker(ProbeContextMaker *maker) { g_contextMaker = maker; }
+
 namespace ProbeGPUnm {
 
 RenderWindow::RenderWindow()
@@ -186,9 +206,8 @@ bool RenderWindow::createGLContext(bool debug) {
   HGLRC context = nullptr;
   if (setPixelFormat(caps, caps->msaaSamplesRequested)) {
     contextFromAttribs = 0;
-    const char *wglExtensions = WglExtensionsArb(caps->deviceContext);
-    const bool attribsAvailable = g_wglCreateContextAttribsARB && wglExtensions &&
-                                  std::strstr(wglExtensions, "WGL_ARB_create_context");
+    const char *wglExtensions = Maker().wglExtensions(caps->deviceContext);
+    const bool attribsAvailable = wglExtensions && std::strstr(wglExtensions, "WGL_ARB_create_context");
     if (requestedMajor >= 3 && attribsAvailable) {
       GLContextAttempt ladder[64];
       const int32_t count =
@@ -196,8 +215,7 @@ bool RenderWindow::createGLContext(bool debug) {
       const int32_t granted = TryContextLadder(ladder, count, [&](const GLContextAttempt &a) {
         int32_t attribs[9];
         BuildContextAttribs(a, attribs, 9);
-        context = g_wglCreateContextAttribsARB(caps->deviceContext, nullptr,
-                                               reinterpret_cast<const int *>(attribs));
+        context = Maker().createContextAttribs(caps->deviceContext, reinterpret_cast<const int *>(attribs));
         return context != nullptr;
       });
       if (granted >= 0) {
@@ -207,7 +225,7 @@ bool RenderWindow::createGLContext(bool debug) {
       }
     }
     if (!context)
-      context = wglCreateContext(caps->deviceContext);
+      context = Maker().createContext(caps->deviceContext);
     if (context && !wglMakeCurrent(caps->deviceContext, context)) {
       wglDeleteContext(context);
       context = nullptr;
@@ -260,10 +278,10 @@ bool RenderWindow::probeMsaaPixelFormats() {
   if (dc) {
     int format = ChoosePixelFormat(dc, &pfd);
     if (format && SetPixelFormat(dc, format, &pfd)) {
-      context = wglCreateContext(dc);
+      context = Maker().createContext(dc);
       if (context && wglMakeCurrent(dc, context)) {
         LoadWglEntryPoints();
-        const char *wglExtensions = WglExtensionsArb(dc);
+        const char *wglExtensions = Maker().wglExtensions(dc);
         if (wglExtensions && std::strstr(wglExtensions, "WGL_ARB_pixel_format") &&
             std::strstr(wglExtensions, "WGL_ARB_multisample"))
           listMsaaPixelFormats(dc);
@@ -379,7 +397,7 @@ bool RenderWindow::queryGLExtensions() {
   }
   if (g_wglGetExtensionsStringEXT)
     AppendExtensionNames(list, g_wglGetExtensionsStringEXT(), true);
-  AppendExtensionNames(list, WglExtensionsArb(caps->deviceContext), true);
+  AppendExtensionNames(list, Maker().wglExtensions(caps->deviceContext), true);
   caps->wglExtensionCount = list.getCount() - caps->glExtensionCount;
   return true;
 }

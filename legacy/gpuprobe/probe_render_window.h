@@ -16,6 +16,26 @@ class HardwareCaps;
 // Window procedure of the library's hidden windows: default handling only.
 LRESULT CALLBACK ProbeGPU_DummyWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// How the probe makes its OpenGL contexts: this machine's WGL unless a test
+// sets another that stands in a driver Wine cannot show (one without the
+// create-context extension, one that makes no context at all).
+class ProbeContextMaker {
+public:
+  virtual ~ProbeContextMaker() = default;
+  // WGL_ARB_extensions_string's names for dc (null when there are none).
+  // Needs a context current.
+  virtual const char *wglExtensions(HDC dc) = 0;
+  // wglCreateContextAttribsARB (null when it is missing or refuses).
+  virtual HGLRC createContextAttribs(HDC dc, const int *attribs) = 0;
+  // wglCreateContext.
+  virtual HGLRC createContext(HDC dc) = 0;
+};
+// This machine's WGL; lives for the process.
+ProbeContextMaker &WglContextMaker();
+// The maker the probe uses (not owned; null restores WGL). UI thread, before
+// a probe starts.
+void SetProbeContextMaker(ProbeContextMaker *maker);
+
 namespace ProbeGPUnm {
 
 class RenderWindow {

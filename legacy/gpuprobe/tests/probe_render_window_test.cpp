@@ -30,6 +30,7 @@ protected:
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
+    SetProbeContextMaker(nullptr);
     delete probe;
     if (window)
       DestroyWindow(window);
@@ -141,6 +142,86 @@ TEST_F(ProbeRenderWindowTest, ReleaseTwiceIsHarmless) {
   EXPECT_EQ(caps.glLimits.getCount(), 0);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   probe->release();
+}
+
+// This machine's WGL with parts taken away: no context of any kind, or no
+// WGL_ARB_create_context (the names that start with it are left out).
+class LimitedDriver : public ProbeContextMaker {
+public:
+  bool noContexts = false;
+  bool noCreateContext = false;
+  int attribCalls = 0;
+
+  const char *wglExtensions(HDC dc) override {
+    const char *all = WglContextMaker().wglExtensions(dc);
+    if (!all || !noCreateContext) return all;
+    names.clear();
+    std::string name;
+    for (const char *p = all;; ++p) {
+      if (*p && *p != ' ') {
+        name += *p;
+        continue;
+      }
+      if (!name.empty() && name.rfind("WGL_ARB_create_context", 0) != 0) names += name + " ";
+      name.clear();
+      if (!*p) break;
+    }
+    return names.c_str();
+  }
+  HGLRC createContextAttribs(HDC dc, const int *attribs) override {
+    ++attribCalls;
+    return noContexts ? nullptr : WglContextMaker().createContextAttribs(dc, attribs);
+  }
+  HGLRC createContext(HDC dc) override { return noContexts ? nullptr : WglContextMaker().createContext(dc); }
+
+private:
+  std::string names;
+};
+
+// A driver that grants no context leaves the GL defaults and no device
+// context behind; one without the create-context extension is never asked
+// for a versioned context and the probe runs on the legacy one.
+TEST_F(ProbeRenderWindowTest, ADriverWithoutContextsOrWithoutCreateContext) {
+  const struct {
+    const char *note;
+    bool noContexts, noCreateContext;
+    int32_t glReady;
+  } rows[] = {
+      {"no context can be made", true, false, 0},
+      {"no create-context extension", false, true, 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.note);
+    LimitedDriver driver;
+    driver.noContexts = row.noContexts;
+    driver.noCreateContext = row.noCreateContext;
+    SetProbeContextMaker(&driver);
+    HardwareCaps &caps = init(4, 3);
+    EXPECT_EQ(row.glReady, caps.glReady);
+    EXPECT_FALSE(probe->contextFromAttributes());
+    if (row.noCreateContext) EXPECT_EQ(0, driver.attribCalls) << "never asked for a versioned context";
+    if (row.glReady) {
+      EXPECT_NE(nullptr, caps.glContext);
+      EXPECT_STRNE("", caps.glRenderer);
+      EXPECT_GT(caps.extensions.getCount(), 0);
+    } else {
+      EXPECT_EQ(nullptr, caps.glContext);
+      EXPECT_EQ(nullptr, caps.deviceContext);
+      EXPECT_EQ(nullptr, wglGetCurrentContext());
+      EXPECT_EQ(1, caps.glMajor);
+      EXPECT_EQ(1024, caps.maxTextureSize);
+      EXPECT_EQ(0, caps.extensions.getCount());
+      EXPECT_EQ(0, caps.maxMsaaSamples) << "the multisample probe made no context either";
+    }
+    probe->release();
+    delete probe;
+    probe = nullptr;
+    SetProbeContextMaker(nullptr);
+  }
+  // Nothing of it stays behind: the next probe on this window gets its context.
+  HardwareCaps &caps = init(4, 3);
+  EXPECT_EQ(1, caps.glReady);
+  EXPECT_TRUE(probe->contextFromAttributes());
 }
 
 }  // namespace
