@@ -187,10 +187,10 @@ void InitLauncher(HWND dialog) {
   if (LoadSkin(dialog, ScaleFactor(dialog)))
     ApplySkin(dialog);
   FillMainDialogInfo(dialog);
-  if (GpuRecordCount(g_app) > 0) {
-    ShowGpuNames(dialog, g_app);
-    UpdateSensorBars(dialog, g_app);
-  }
+  // Also without a GPU table: the names and labels then read "N/A" rather
+  // than "unknown".
+  ShowGpuNames(dialog, g_app);
+  UpdateSensorBars(dialog, g_app);
   WriteLog(&g_appLog, "Launcher shown.");
 }
 
