@@ -89,9 +89,10 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
       if (other != i)
         EXPECT_FALSE(IsWindowVisible(PageWith(launcher, pageControls[other]))) << other;
     const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
-    SaveWindowPng(launcher, png);
-    int w = 0, h = 0;
-    captures.push_back(CaptureWindowRgba(launcher, &w, &h));
+    const WindowCapture capture = CaptureWindow(launcher);
+    capture.savePng(png);
+    const int w = capture.width, h = capture.height;
+    captures.push_back(capture.rgba);
     ASSERT_FALSE(captures.back().empty());
     // The skin's size, not the template's frame: no caption.
     EXPECT_EQ(GetWindowLongPtrA(launcher, GWL_STYLE) & WS_CAPTION, 0) << png;
@@ -241,10 +242,10 @@ TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
   EXPECT_STREQ(title, "About Vexa Emberon");
   EXPECT_EQ(std::strncmp(version, "Vexa Emberon 2.5.6 - Build: [", 29), 0) << version;
   EXPECT_EQ(GetWindow(about, GW_OWNER), run) << "modal over the 3D window";
-  SaveWindowPng(about, "about_box.png");
-  int w = 0, h = 0;
-  const std::vector<unsigned char> capture = CaptureWindowRgba(about, &w, &h);
-  EXPECT_GT(LightPixels(capture, w, h, h / 8), 300) << "white texts on the dark background";
+  const WindowCapture capture = CaptureWindow(about);
+  capture.savePng("about_box.png");
+  EXPECT_GT(LightPixels(capture.rgba, capture.width, capture.height, capture.height / 8), 300)
+      << "white texts on the dark background";
   for (DWORD start = GetTickCount(); IsWindow(about) && GetTickCount() - start < 15000;)
     Sleep(100);
   EXPECT_FALSE(IsWindow(about));
