@@ -8,6 +8,8 @@
 
 #include "resource_ids.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -74,6 +76,13 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
     GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
   EXPECT_STRNE(name, "GPU 1: unknown");
   EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
+  // The profile's boards reach full load after two seconds; the monitor
+  // thread's polls move the bars.
+  HWND loadBar = GetDlgItem(launcher, IDC_GPU2_LOAD_BAR);
+  LRESULT load = 0;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && load < 90; Sleep(200))
+    load = SendMessageA(loadBar, PBM_GETPOS, 0, 0);
+  EXPECT_GE(load, 90);
   // In tab order: 3D Tests, GPU Burn-in, Zelbench, Settings.
   const int pageControls[4] = {IDC_TESTS3D_COMBO, IDC_BURN_IN_BENCHMARK, IDC_ZELBENCH_PHYSX_GPU,
                                IDC_SETTINGS_RESOLUTION};
