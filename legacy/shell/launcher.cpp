@@ -53,13 +53,13 @@ void FreeSkin() {
   g_skin = Skin();
 }
 
-// 1, or the screen's horizontal DPI over 96 above 96 DPI.
+// The skin's factor for the screen's horizontal DPI.
 float ScaleFactor(HWND window) {
   HDC dc = GetDC(window);
   const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
   if (dc != nullptr)
     ReleaseDC(window, dc);
-  return dpi > 96 ? static_cast<float>(dpi) / 96.0f : 1.0f;
+  return LauncherScaleFactor(dpi);
 }
 
 // Loads the skin and stretches it by `factor`; false (no skin) when either

@@ -71,6 +71,15 @@ TEST(LauncherChoices, FurryObjectTextsAndValues) {
   EXPECT_EQ(FurryObjectOfText("Teapot"), kFurryVexa);
 }
 
+TEST(LauncherChoices, SkinScalesOnlyAbove96Dpi) {
+  struct Case {
+    int dpi;
+    float factor;
+  } const cases[] = {{72, 1.0f}, {96, 1.0f}, {120, 1.25f}, {144, 1.5f}, {192, 2.0f}};
+  for (const Case &c : cases)
+    EXPECT_FLOAT_EQ(LauncherScaleFactor(c.dpi), c.factor) << c.dpi;
+}
+
 TEST(LauncherChoices, MsaaSamplesOfName) {
   struct Case {
     const char *name;
@@ -439,7 +448,7 @@ TEST(LauncherWindow, InitialisesSkinTabsPagesAndBarsAndClosesWithTheQuitMessage)
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
-  const float factor = dpi > 96 ? dpi / 96.0f : 1.0f;
+  const float factor = LauncherScaleFactor(dpi);
   RECT r;
   GetWindowRect(launcher, &r);
   EXPECT_EQ(r.right - r.left, static_cast<int>(540 * factor));
