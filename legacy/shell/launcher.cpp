@@ -53,13 +53,13 @@ void FreeSkin() {
   g_skin = Skin();
 }
 
-// 1, or the screen's horizontal DPI over 96 above 96 DPI.
+// The skin's factor for the screen's horizontal DPI.
 float ScaleFactor(HWND window) {
   HDC dc = GetDC(window);
   const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
   if (dc != nullptr)
     ReleaseDC(window, dc);
-  return dpi > 96 ? static_cast<float>(dpi) / 96.0f : 1.0f;
+  return LauncherScaleFactor(dpi);
 }
 
 // Loads the skin and stretches it by `factor`; false (no skin) when either
@@ -187,10 +187,10 @@ void InitLauncher(HWND dialog) {
   if (LoadSkin(dialog, ScaleFactor(dialog)))
     ApplySkin(dialog);
   FillMainDialogInfo(dialog);
-  if (GpuRecordCount(g_app) > 0) {
-    ShowGpuNames(dialog, g_app);
-    UpdateSensorBars(dialog, g_app);
-  }
+  // Also without a GPU table: the names and labels then read "N/A" rather
+  // than "unknown".
+  ShowGpuNames(dialog, g_app);
+  UpdateSensorBars(dialog, g_app);
   WriteLog(&g_appLog, "Launcher shown.");
 }
 

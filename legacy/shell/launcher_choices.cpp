@@ -116,6 +116,8 @@ int MsaaSamplesOfName(const char *name) {
   return 0;
 }
 
+float LauncherScaleFactor(int dpi) { return dpi > 96 ? static_cast<float>(dpi) / 96.0f : 1.0f; }
+
 bool IsTestListed(int testApiCode, int glMajor) { return testApiCode != kApiOpenGL4 || glMajor > 3; }
 
 void BuildLauncherGpuFacts(const ResultSystemFacts &s, char *text, int size) {

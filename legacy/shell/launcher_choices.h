@@ -47,6 +47,10 @@ int MsaaSamplesOfName(const char *name);
 // the OpenGL 4 tests) when the probe context has OpenGL `glMajor`.
 bool IsTestListed(int testApiCode, int glMajor);
 
+// The factor the launcher's skin is stretched by: 1 up to 96 DPI, the DPI
+// over 96 above.
+float LauncherScaleFactor(int dpi);
+
 // The launcher's text of the primary GPU (control 1052): name, PCI ids,
 // memory size, driver and OpenGL version, one "\n\r- " line each. Always
 // terminated within `size`.

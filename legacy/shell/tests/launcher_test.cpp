@@ -18,6 +18,8 @@
 #include "unattended.h"
 #include "zelbench_results.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +69,15 @@ TEST(LauncherChoices, FurryObjectTextsAndValues) {
   }
   EXPECT_EQ(FurryObjectOfText("HD6970"), kFurryHd6970);
   EXPECT_EQ(FurryObjectOfText("Teapot"), kFurryVexa);
+}
+
+TEST(LauncherChoices, SkinScalesOnlyAbove96Dpi) {
+  struct Case {
+    int dpi;
+    float factor;
+  } const cases[] = {{72, 1.0f}, {96, 1.0f}, {120, 1.25f}, {144, 1.5f}, {192, 2.0f}};
+  for (const Case &c : cases)
+    EXPECT_FLOAT_EQ(LauncherScaleFactor(c.dpi), c.factor) << c.dpi;
 }
 
 TEST(LauncherChoices, MsaaSamplesOfName) {
@@ -417,6 +428,90 @@ TEST_F(LauncherPages, ZelbenchPresetsPickTheirThreadsAndRunSettings) {
   ReadZelbenchPage(g_app.zelbenchPage);
   EXPECT_EQ(g_options.physx_sdk_threads, 0);
   EXPECT_EQ(g_options.physx_own_threads, 1);
+}
+
+// The launcher itself, modeless here: its skin, tabs, pages and bars, and
+// its close.
+TEST(LauncherWindow, InitialisesSkinTabsPagesAndBarsAndClosesWithTheQuitMessage) {
+  ResetSettingsToDefaults(g_options);
+  g_options.api3d = kApiOpenGL2;
+  CreateTestApps();
+  HWND launcher =
+      CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_LAUNCHER), nullptr, MainDialogProc, 0);
+  ASSERT_NE(launcher, nullptr);
+  EXPECT_EQ(g_mainDialog, launcher);
+  EXPECT_EQ(g_app.mainDialog, launcher);
+
+  // Skinned: no caption or frame, layered, the skin's size by the DPI.
+  EXPECT_EQ(GetWindowLongPtrA(launcher, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+  EXPECT_NE(GetWindowLongPtrA(launcher, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  const float factor = LauncherScaleFactor(dpi);
+  RECT r;
+  GetWindowRect(launcher, &r);
+  EXPECT_EQ(r.right - r.left, static_cast<int>(540 * factor));
+  EXPECT_EQ(r.bottom - r.top, static_cast<int>(470 * factor));
+
+  HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
+  ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 4);
+  const char *const labels[4] = {"3D Tests", "GPU Burn-in", "Zelbench (PhysX)", "Settings"};
+  for (int i = 0; i < 4; ++i) {
+    char label[64] = "";
+    TCITEMA tab = {};
+    tab.mask = TCIF_TEXT | TCIF_PARAM;
+    tab.pszText = label;
+    tab.cchTextMax = sizeof label;
+    SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&tab));
+    EXPECT_STREQ(label, labels[i]);
+    EXPECT_EQ(tab.lParam, i + 1);
+  }
+  auto shown = [](HWND page) { return (GetWindowLongPtrA(page, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_TRUE(shown(g_app.tests3DPage));
+  for (HWND page : {g_app.burnInPage, g_app.zelbenchPage, g_app.settingsPage})
+    EXPECT_FALSE(shown(page));
+  // The tab with item data 4 shows the Settings page.
+  SendMessageA(tabs, TCM_SETCURSEL, 3, 0);
+  NMHDR change = {tabs, IDC_LAUNCHER_TABS, static_cast<UINT>(TCN_SELCHANGE)};
+  SendMessageA(launcher, WM_NOTIFY, IDC_LAUNCHER_TABS, reinterpret_cast<LPARAM>(&change));
+  EXPECT_TRUE(shown(g_app.settingsPage));
+  EXPECT_FALSE(shown(g_app.tests3DPage));
+
+  char text[512] = "";
+  GetDlgItemTextA(launcher, IDC_LAUNCHER_GPU_FACTS, text, sizeof text);
+  EXPECT_EQ(std::strncmp(text, "- Primary graphics card: ", 25), 0) << text;
+  GetDlgItemTextA(launcher, IDC_LAUNCHER_VERSION, text, sizeof text);
+  EXPECT_EQ(std::strncmp(text, "Vexa Emberon 2.5.6 - Build: [", 29), 0) << text;
+  struct Bar {
+    int id, high;
+    COLORREF colour;
+  } const bars[] = {{IDC_GPU1_TEMPERATURE_BAR, 120, RGB(255, 30, 0)}, {IDC_GPU2_LOAD_BAR, 100, RGB(0, 255, 0)},
+                    {IDC_GPU1_POWER_BAR, 100, RGB(255, 100, 0)}};
+  for (const Bar &b : bars) {
+    HWND bar = GetDlgItem(launcher, b.id);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), b.high) << b.id;
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(bar, PBM_GETBARCOLOR, 0, 0)), b.colour) << b.id;
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0) << b.id;
+  }
+  // No GPU table in this process.
+  GetDlgItemTextA(launcher, IDC_GPU1_NAME, text, sizeof text);
+  EXPECT_STREQ(text, "GPU 1: N/A");
+  GetDlgItemTextA(launcher, IDC_GPU2_TEMPERATURE, text, sizeof text);
+  EXPECT_STREQ(text, "N/A");
+
+  // Closing reads the pages back and ends the launcher's loop.
+  g_options.run_mode = kRunModeBenchmark;
+  SendMessageA(launcher, WM_CLOSE, 0, 0);
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(g_options.run_mode, kRunModeStability);
+  ASSERT_NE(g_currentTest.load(), nullptr) << "the combo's test is current";
+  EXPECT_STREQ(g_currentTest.load()->getName(), "GF OC Test (GL4)");
+  DestroyWindow(launcher);
+  EXPECT_EQ(g_mainDialog, nullptr);
+  EXPECT_EQ(g_app.settingsPage, nullptr);
+  DestroyTestApps();
 }
 
 TEST(LauncherBoxes, AboutBoxShowsTheVersionLine) {

@@ -8,6 +8,8 @@
 
 #include "resource_ids.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -74,6 +76,13 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
     GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
   EXPECT_STRNE(name, "GPU 1: unknown");
   EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
+  // The profile's boards reach full load after two seconds; the monitor
+  // thread's polls move the bars.
+  HWND loadBar = GetDlgItem(launcher, IDC_GPU2_LOAD_BAR);
+  LRESULT load = 0;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && load < 90; Sleep(200))
+    load = SendMessageA(loadBar, PBM_GETPOS, 0, 0);
+  EXPECT_GE(load, 90);
   // In tab order: 3D Tests, GPU Burn-in, Zelbench, Settings.
   const int pageControls[4] = {IDC_TESTS3D_COMBO, IDC_BURN_IN_BENCHMARK, IDC_ZELBENCH_PHYSX_GPU,
                                IDC_SETTINGS_RESOLUTION};
@@ -174,6 +183,51 @@ TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
   PostMessageA(launcher, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
   EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
+}
+
+// A visible top-level dialog of the program other than `except`.
+HWND OtherDialog(const Program &program, HWND except) {
+  for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window;
+       window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == program.process.dwProcessId && window != except && IsWindowVisible(window))
+      return window;
+  }
+  return nullptr;
+}
+
+// "Run stress test" of the Zelbench page: the init box shows while Zelbench
+// starts and is gone once its window shows; closing that window brings the
+// launcher back.
+TEST(Launcher, ZelbenchStressRunShowsTheInitBoxUntilItsWindowShows) {
+  Program program("launcher_zelbench");
+  ASSERT_TRUE(program.start("/width=320 /height=240 /fullscreen=0"));
+  HWND launcher = WaitForLauncher(program);
+  ASSERT_NE(launcher, nullptr) << program.log();
+  HWND page = PageWith(launcher, IDC_ZELBENCH_STRESS);
+  ASSERT_NE(page, nullptr);
+  PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_ZELBENCH_STRESS, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_ZELBENCH_STRESS)));
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 10000; Sleep(20))
+    box = OtherDialog(program, launcher);
+  ASSERT_NE(box, nullptr) << program.log();
+  char text[64] = "";
+  GetDlgItemTextA(box, IDC_INIT_BOX_TEXT, text, sizeof text);
+  EXPECT_STREQ(text, "Initializing Zelbench...");
+  SaveWindowPng(box, "launcher_init_box.png");
+
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, 60000);
+  ASSERT_NE(run, nullptr) << program.log();
+  ASSERT_TRUE(WaitUntil(Visible, run, 60000)) << "Zelbench shows its window when its init is done";
+  EXPECT_TRUE(WaitUntil([](HWND w) { return IsWindow(w) == FALSE; }, box, 5000)) << "the init box is gone";
+  EXPECT_FALSE(IsWindowVisible(launcher));
+  PostMessageA(run, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil(Visible, launcher, kWindowTimeoutMs)) << "back to the launcher";
+  PostMessageA(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_NE(program.log().find("demo finished - exit ok."), std::string::npos) << program.log();
 }
 
 // Menu command 104 of the burn-in window opens the About box over it.
