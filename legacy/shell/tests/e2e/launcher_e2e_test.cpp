@@ -99,7 +99,14 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
         EXPECT_FALSE(IsWindowVisible(PageWith(launcher, pageControls[other]))) << other;
       }
     const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
-    const WindowCapture capture = CaptureWindow(launcher);
+    // The page's controls paint after the skin; on a loaded machine that
+    // can take a moment after the window was placed for the capture.
+    WindowCapture capture = CaptureWindow(launcher);
+    for (DWORD start = GetTickCount();
+         LightPixels(capture.rgba, capture.width, capture.height, capture.height * 6 / 10) <= 200 &&
+         GetTickCount() - start < 10000;
+         Sleep(200))
+      capture = ReadScreenUnder(launcher);
     capture.savePng(png);
     const int w = capture.width, h = capture.height;
     captures.push_back(capture.rgba);
