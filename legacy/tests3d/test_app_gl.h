@@ -2,11 +2,12 @@
 // overlay resources, the on-screen display and the graph's 2D helpers), the
 // OpenGL 2 base with its overlay programs and the two OpenGL 2 tests
 // (Triangle 2001, Wavy Plane 2002), and the OpenGL 3 and 4 bases with their
-// five tests (texts, ids and preset antialiasing; their scenes are not part
-// of this build, and their init says so).
+// five tests.
 #pragma once
 
 #include "fractal_flame.h"
+#include "light.h"
+#include "render_target.h"
 #include "fur_shaders_gl.h"
 #include "nyx5_demo_gl.h"
 #include "shader_stages.h"
@@ -249,16 +250,122 @@ private:
   char infoLine[128] = "";
 };
 
-// The two Tessy Spheres on Plane tests: their texts,
-// ids and preset antialiasing; init says that their scenes are not part of
-// this build.
+// Shadow-map size and inner tessellation level of the sphere tests by
+// preset: the 1080 preset doubles both (2048, 16); otherwise 1024 and 8.
+struct TessySpheresPresetValues {
+  int32_t shadowMapSize;
+  float tessLevelInner;
+};
+TessySpheresPresetValues TessySpheresForPreset(int preset);
+
+// Tessy Spheres on Plane (2202): seven tessellated, bump-displaced,
+// normal-mapped spheres on a large plane, lit by two shadow-casting spot
+// lights while the camera flies around them. Each frame: an ambient pass
+// that lays down depth, then per light a shadow-map pass from the light and
+// an additive lighting pass on the visible surface (depth function equal).
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane : public cVexa_3DTestApp_GL4 {
 public:
   cVexa_3DTestApp_GL4_TessySpheresOnPlane();
-  bool createContext() override;
+  ~cVexa_3DTestApp_GL4_TessySpheresOnPlane() override;
+  bool getScoreParams(char *text, size_t size) override;
+  bool getExtraInfo(char *text, size_t size) override;
+  bool createScene() override;
+  void releaseScene() override;
+  void renderScene(float dt) override;
+  void drawTestInfo() override;
+
+  // Sets the shadow-map size and the inner level of `preset` and formats
+  // the information line; createScene starts with it.
+  void applyPresetValues();
+  const char *getInfoLine() const { return infoLine; }
+
+  virtual bool createShadowTarget(int width, int height);
+  virtual bool createAmbientTessProgram();
+  virtual bool createZPassTessProgram();
+  virtual bool createShadowTessProgram();
+  virtual bool createAmbientProgram();
+  virtual bool createZPassProgram();
+  virtual bool createShadowTexPhongProgram();
+  virtual void renderPasses();
+  virtual void ambientPass();
+  virtual void shadowMapPass(cLight *light);
+  virtual void lightingPass(cLight *light, bool additive);
+  virtual void drawAmbientTess(cMesh *mesh);
+  virtual void drawZPassTess(cMesh *mesh);
+  virtual void drawShadowTess(cMesh *mesh);
+  virtual void drawAmbient(cMesh *mesh);
+  virtual void drawShadowTexPhong(cMesh *mesh);
+  // freeSpheres, then n empty slots (textures null, scales 1); false when
+  // the arrays cannot be made.
+  virtual bool allocSpheres(int n);
+  virtual void freeSpheres();
+
+  // One row of a sphere table.
+  struct SphereRow {
+    float radius;
+    int stacks, slices;
+    float rx;  // degrees about x
+    float position[3];
+    float uvScale, bumpScale;
+    float specular[3], shininess;
+    const char *textureKey;  // images "<key>-diffuse", "-bump", "-normal"
+  };
+  // One light; a head-light's place is set each frame.
+  struct LightRow {
+    float position[3], target[3];
+    float ambient[3], diffuse[3], specular[3];
+    float radius;
+  };
+  // What tells the two tests' scenes apart.
+  struct SceneRecipe {
+    float ambientColor[3];
+    LightRow lights[2];
+    const SphereRow *spheres;
+    int sphereCount;
+    int groundCells;
+    bool plainPrograms;             // the three untessellated programs (flat plane)
+    bool texturesAfterEachSphere;   // else all after the plane
+    const char *groundKeys[3];      // diffuse, bump, normal (null: not loaded)
+  };
+
+  uint8_t groundTessellated = 0;
+  cMesh *groundMesh = nullptr;
+  int32_t sphereCount = 0;
+  cMesh **spheres = nullptr;
+  cLight *light1 = nullptr, *light2 = nullptr;
+  float ambientColor[4] = {0.3f, 0.4f, 0.4f, 1.0f};
+  uint32_t shadowSampler = 0;
+  float tessThresholdDistance = 300.0f, tessThresholdLevel = 4.0f;
+  cRenderTarget *shadowTarget = nullptr;
+  cGpuShader *ambientTessProgram = nullptr, *zPassTessProgram = nullptr, *shadowTessProgram = nullptr;
+  cGpuShader *ambientProgram = nullptr, *zPassProgram = nullptr, *shadowTexPhongProgram = nullptr;
+  float tessLevelInner = 8.0f, tessLevelOuter = 8.0f;
+  float uvScaleFactor = 1.0f, bumpScaleFactor = 1.0f;
+  float polygonOffsetFactor = 2.5f, polygonOffsetUnits = 2.5f;
+  int32_t shadowMapSize = 1024;
+  cTexture **sphereDiffuse = nullptr, **sphereBump = nullptr, **sphereNormal = nullptr;
+  float *sphereUvScale = nullptr, *sphereBumpScale = nullptr;
+  cTexture *groundDiffuse = nullptr, *groundBump = nullptr, *groundNormal = nullptr;
+
+protected:
+  bool buildScene(const SceneRecipe &recipe);
+  // Sphere i's three images "<key>-diffuse", "-bump", "-normal".
+  bool loadSphereTextures(int i, const char *key);
+  // Depth comparison, linear filtering, clamped at the edge.
+  bool createShadowSampler();
+  // The camera's place at t ms (the two tests fly differently).
+  virtual void placeCamera(float t);
+
+  char infoLine[160] = "";
 };
 
+// Tessy Spheres on Plane v2 (2203): three spheres on a tessellated,
+// displaced plane; the second light follows the camera as a head-light.
 class cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2 : public cVexa_3DTestApp_GL4_TessySpheresOnPlane {
 public:
   cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2();
+  bool createScene() override;
+
+protected:
+  void placeCamera(float t) override;
 };

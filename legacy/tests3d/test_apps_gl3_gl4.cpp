@@ -1,8 +1,6 @@
 // The OpenGL 3 and 4 tests: the OpenGL 3 base and the Fractal Flame with
-// its particle-count dialog, the OpenGL 4 base and GF OC Test; the other
-// OpenGL 4 objects' texts, ids and preset antialiasing, which the launcher
-// and a run without the GUI need from start-up on (their init says that
-// their scenes are not part of this build).
+// its particle-count dialog, the OpenGL 4 base, Furry and Tessy and GF OC
+// Test. The sphere tests are in test_app_gl4_spheres.cpp.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "render_window.h"
 #include "resource_ids.h"
 #include "test_app_gl.h"
+#include "gl4_scene_helpers.h"
 #include "test_shaders_gl3.h"
 #include "test_shaders_gl4.h"
 #include "texture.h"
@@ -346,12 +345,8 @@ bool cVexa_3DTestApp_GL4::createContext() {
   return false;
 }
 
-namespace {
-
 const TestProgramErrors kSceneErrors = {"%s - %s", "%s - %s", "%s - Shader program creation failed: %s"};
 
-// An image of the program's data library, with mipmaps, linear filtering
-// and anisotropy 16 (1 on a software rasteriser); false after the box.
 bool LoadDataTexture(const char *testName, const char *key, const char *failure, cTexture *&texture) {
   const unsigned char *blob = nullptr;
   int size = 0;
@@ -364,8 +359,6 @@ bool LoadDataTexture(const char *testName, const char *key, const char *failure,
   return true;
 }
 
-// Projection of the OpenGL 4 scenes (60 degrees, near 1, far 500) and the
-// fixed view from `eye` onto the origin.
 void SetUpTessCamera(cVexa_3DTestApp &t, const float eye[4]) {
   t.projectionMatrix.Mat44Perspective(60.0f, t.clientHeight > 0 ? static_cast<float>(t.clientWidth) / t.clientHeight : 1.0f,
                                       1.0f, 500.0f, 0.0f);
@@ -390,8 +383,6 @@ void UnbindUnits(int count) {
   }
 }
 
-// Draw settings with normals and texture coordinates at `program`'s
-// locations of the mesh's generic attributes; patches or triangles.
 cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches) {
   cMeshDrawSettings settings;
   NYX5_InitMeshDrawSettings(&settings);
@@ -403,16 +394,13 @@ cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches
   return settings;
 }
 
-// The mesh once through `program`, as patches or as triangles.
-void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches = true) {
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches) {
   cMeshDrawSettings settings = MeshSettingsFor(mesh, program, patches);
   mesh->bindAttribsOpenGL(&settings);
   mesh->drawAttribsOpenGL(&settings);
   mesh->unbindAttribsOpenGL(&settings);
 }
 
-// Score parameters, extra information and the information line shared by
-// the tessellation tests.
 bool FormatTessScoreParams(const cVexa_3DTestApp &t, float inner, float outer, char *text, size_t size) {
   if (!text || size == 0) return false;
   std::snprintf(text, size, "%d_%d_%d_%d_%d", t.avgFps, t.minFps, t.maxFps, static_cast<int>(inner),
@@ -437,8 +425,6 @@ void DrawInfoLine(cVexa_3DTestApp &t, const char *line) {
   t.font->drawTextOpenGL(10, t.textCursorY, 1.0f, 0.5f, 0.0f, 1.0f, "%s", line);
   t.textCursorY += 20;
 }
-
-}  // namespace
 
 cVexa_3DTestApp_GL4_FurryTessyTest::cVexa_3DTestApp_GL4_FurryTessyTest() {
   testId = 2204;
@@ -599,15 +585,6 @@ bool cVexa_3DTestApp_GL4_FurryTessyTest::getExtraInfo(char *text, size_t size) {
 
 void cVexa_3DTestApp_GL4_FurryTessyTest::drawTestInfo() { DrawInfoLine(*this, infoLine); }
 
-namespace {
-bool SceneNotBuilt(const char *name) {
-  ShowErrorBox("%s - this test is not part of this build.", name);
-  return false;
-}
-}  // namespace
-
-bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createContext() { return SceneNotBuilt(name); }
-
 // ---------------------------------------------------------------- GF OC Test (2201)
 
 cVexa_3DTestApp_GL4_TessySphere::cVexa_3DTestApp_GL4_TessySphere() {
@@ -701,23 +678,3 @@ bool cVexa_3DTestApp_GL4_TessySphere::getExtraInfo(char *text, size_t size) {
 }
 
 void cVexa_3DTestApp_GL4_TessySphere::drawTestInfo() { DrawInfoLine(*this, infoLine); }
-
-cVexa_3DTestApp_GL4_TessySpheresOnPlane::cVexa_3DTestApp_GL4_TessySpheresOnPlane() {
-  testId = 2202;
-  setTexts("Tessy Spheres on Plane (GL4)",
-           "%s: this OpenGL 4 test renders tessellated spheres on a plane with soft shadows. "
-           "Requires a lot of tessellation processing power. Online score: N.A.");
-  std::snprintf(infoUrl, sizeof infoUrl, "%s", "https://www.vexa-emberon.example/3d-tests/tessy-spheres/");
-  onlineScore = 0;
-  std::snprintf(presetMsaa, sizeof presetMsaa, "%s", "4X MSAA");
-}
-
-cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2::cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2() {
-  testId = 2203;
-  setTexts("Tessy Spheres on Plane v2 (GL4)",
-           "%s: this OpenGL 4 test renders tessellated spheres on a tessellated plane with soft "
-           "shadows. Requires a lot of tessellation processing power. Online score: available.");
-  std::snprintf(infoUrl, sizeof infoUrl, "%s", "https://www.vexa-emberon.example/3d-tests/tessy-spheres-v2/");
-  onlineScore = 1;
-  std::snprintf(presetMsaa, sizeof presetMsaa, "%s", "Off");
-}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "glsl_shadow_filter.h"
+
 namespace {
 
 // ---------------------------------------------------------------- shared pieces
@@ -12,24 +14,6 @@ namespace {
   "  vec4 world = ModelMatrix * vec4(In_Position.xyz, 1.0);\n" \
   "  vec4 eye = ViewMatrix * world;\n"                      \
   "  gl_Position = ProjectionMatrix * eye;\n"
-
-// The 12 taps of the shadow filter (x 0.001 around the projected point).
-// shadowFactor is the mean of the 12 comparisons; 1 behind the light.
-#define ZB_SHADOW_FILTER                                                              \
-  "uniform sampler2DShadow shadowMap;\n"                                              \
-  "const vec2 kShadowTaps[12] = vec2[12](\n"                                          \
-  "  vec2(0.617481, -0.613392), vec2(-0.040254, 0.170019), vec2(0.791925, -0.299417),\n" \
-  "  vec2(0.493210, 0.645680), vec2(0.027070, 0.421003), vec2(-0.271096, -0.817194),\n" \
-  "  vec2(-0.668203, -0.705374), vec2(-0.108615, 0.977050), vec2(0.142369, 0.063326),\n" \
-  "  vec2(0.326090, -0.667531), vec2(-0.295755, -0.098422), vec2(0.215369, -0.885922));\n" \
-  "float shadowFactor(vec4 coord) {\n"                                                \
-  "  if (coord.w <= 0.0) return 1.0;\n"                                               \
-  "  vec3 p = coord.xyz / coord.w;\n"                                                 \
-  "  float sum = 0.0;\n"                                                              \
-  "  for (int i = 0; i < 12; ++i)\n"                                                  \
-  "    sum += texture(shadowMap, vec3(p.xy + kShadowTaps[i] * 0.001, p.z));\n"        \
-  "  return sum / 12.0;\n"                                                            \
-  "}\n"
 
 // Tessellated surfaces: the vertex stage hands world position, world normal
 // and scaled UV to the control stage, which sets the levels.
@@ -280,7 +264,7 @@ const char kShadowPixel[] =
     "uniform vec4 LightDiffuse;\n"
     "uniform vec4 MatDiffuse;\n"
     "uniform vec4 MatEmissive = vec4(0.0);\n"
-    "out vec4 Out_Color;\n" ZB_SHADOW_FILTER
+    "out vec4 Out_Color;\n" GLSL_SHADOW_FILTER
     "void main() {\n"
     "  float shadow = clamp(shadowFactor(shadowCoord), 0.1, 1.0);\n"
     "  float att = clamp(1.0 - length(toLight) / light_radius, 0.0, 1.0);\n"
@@ -333,7 +317,7 @@ const char kShadowTessPixel[] =
     "uniform vec4 LightSpecular;\n"
     "uniform vec4 MatDiffuse;\n"
     "uniform vec4 MatSpecular;\n"
-    "out vec4 Out_Color;\n" ZB_SHADOW_FILTER
+    "out vec4 Out_Color;\n" GLSL_SHADOW_FILTER
     "void main() {\n"
     "  float shadow = shadowFactor(shadowCoord);\n"
     "  vec3 diffuse = texture(diffuseMap, uv).rgb;\n"

@@ -334,6 +334,104 @@ TEST_F(TestRun, FurryTessyDrawsFurShellsAroundTheTorus) {
   EXPECT_GT(bright, 300) << "lit surface brighter than the background";
 }
 
+// The sphere tests with their camera held where it starts (the scene sees
+// elapsedMs 0), so that the shadows lie where the test looks for them.
+template <class Base>
+class StillCamera : public Observed<Base> {
+public:
+  void renderScene(float dt) override {
+    const uint32_t run = this->elapsedMs;
+    this->elapsedMs = 0;
+    Base::renderScene(dt);
+    this->elapsedMs = run;
+  }
+};
+
+// Window position (x right, y down) of a world point seen by the test's
+// camera.
+bool ProjectToWindow(const cVexa_3DTestApp &t, const float world[3], int *x, int *y) {
+  Mat44 viewProjection;
+  t.projectionMatrix.Mat44Multiply(viewProjection, t.viewMatrix);
+  const float *m = viewProjection.m;
+  float clip[4];
+  for (int r = 0; r < 4; ++r) clip[r] = m[r] * world[0] + m[4 + r] * world[1] + m[8 + r] * world[2] + m[12 + r];
+  if (clip[3] <= 0.0f) return false;
+  *x = static_cast<int>((clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(t.clientWidth));
+  *y = static_cast<int>((1.0f - clip[1] / clip[3]) * 0.5f * static_cast<float>(t.clientHeight));
+  return true;
+}
+
+// Mean luminance (Rec. 601 weights) of the (2r+1)^2 pixels around (x, y).
+double MeanLuminance(const Image &img, int x, int y, int r) {
+  double sum = 0;
+  int n = 0;
+  for (int yy = y - r; yy <= y + r; ++yy)
+    for (int xx = x - r; xx <= x + r; ++xx) {
+      if (xx < 0 || yy < 0 || xx >= img.w || yy >= img.h) continue;
+      const Rgb p = img.at(xx, yy);
+      sum += 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+      ++n;
+    }
+  return n ? sum / n : 0.0;
+}
+
+TEST_F(TestRun, TessySpheresCastShadowsOnThePlane) {
+  g_options.visual_indicators = 0;  // nothing over the plane
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new StillCamera<cVexa_3DTestApp_GL4_TessySpheresOnPlane>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2202));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(180000));
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(nullptr, test->spheres) << "released with the scene";
+  EXPECT_EQ(nullptr, test->shadowTarget);
+  EXPECT_STREQ("Tessy Spheres on Plane (GL4) - Tess level: X8 (inner), X8 (outer), 1k shadow-map",
+               test->getInfoLine());
+  const Image &img = test->image;
+  img.savePng("test3d_tessy_spheres.png");
+  // Seen from (60, 20, 0): the big sphere at (10, 8.5, -10) shades the
+  // plane around (7, 0, -2.5) from the first light at (50, 100, -50); the
+  // lit patches see both lights past every sphere, at about the same
+  // distances from them (attenuation 0.5 to 0.65).
+  const float shadowed[3] = {7, 0, -2.5f};
+  const float lit[][3] = {{17, 0, -3.5f}, {-20, 0, 25}, {-35, 0, -38}};
+  int x = 0, y = 0;
+  ASSERT_TRUE(ProjectToWindow(*test, shadowed, &x, &y));
+  const double shadow = MeanLuminance(img, x, y, 3);
+  double litSum = 0;
+  for (const auto &p : lit) {
+    ASSERT_TRUE(ProjectToWindow(*test, p, &x, &y));
+    litSum += MeanLuminance(img, x, y, 3);
+  }
+  const double litMean = litSum / 3;
+  EXPECT_GT(litMean, 40.0) << "a lit plane";
+  EXPECT_LT(shadow, 0.6 * litMean) << "shadowed " << shadow << ", lit " << litMean;
+}
+
+// The v2 scene: a tessellated, displaced plane under a head-light. Its
+// first frame draws without a GL error and the plane's grass fills the
+// bottom of the window.
+TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
+  g_options.visual_indicators = 0;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  auto *test = Install(new StillCamera<cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2>());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2203));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit(180000));
+  EXPECT_EQ(0, g_testRunFailed.load());
+  ASSERT_TRUE(test->captured);
+  EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
+  EXPECT_EQ(nullptr, test->groundMesh) << "released with the scene";
+  const Image &img = test->image;
+  img.savePng("test3d_tessy_spheres_v2.png");
+}
+
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   g_options.log_temperature = 1;
   auto *triangle = Install(new Observed<cVexa_3DTestApp_GL2_Triangle>());

@@ -1,0 +1,37 @@
+// Pieces shared by the OpenGL 4 tests' scenes (test_apps_gl3_gl4.cpp and
+// test_app_gl4_spheres.cpp). Render thread, with the test's context current.
+#pragma once
+
+#include <cstddef>
+
+#include "test_app_gl.h"
+
+// Stage, link and program failure texts of the scenes' programs.
+extern const TestProgramErrors kSceneErrors;
+
+// An image of the program's data library, with mipmaps, linear filtering
+// and anisotropy 16 (1 on a software rasteriser); false after the box
+// `failure` (formatted with the test's name).
+bool LoadDataTexture(const char *testName, const char *key, const char *failure, cTexture *&texture);
+
+// Projection of the tessellation tests (60 degrees, near 1, far 500) and
+// the fixed view from `eye` onto the origin; identity model.
+void SetUpTessCamera(cVexa_3DTestApp &t, const float eye[4]);
+
+// Binds a texture to a unit (nothing for null); unbinds units count-1..0.
+void BindUnit(int unit, const cTexture *texture);
+void UnbindUnits(int count);
+
+// Draw settings with normals and texture coordinates at `program`'s
+// locations of the mesh's generic attributes; patches or triangles.
+cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches);
+// The mesh once through `program`, as patches or as triangles.
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches = true);
+
+// Score parameters, extra information and the information line shared by
+// the tessellation tests.
+bool FormatTessScoreParams(const cVexa_3DTestApp &t, float inner, float outer, char *text, size_t size);
+bool FormatTessExtraInfo(float inner, float outer, char *text, size_t size);
+void FormatTessInfoLine(const char *name, float inner, float outer, char *line, size_t size);
+// The line at (10, textCursorY) in orange; the cursor moves 20 down.
+void DrawInfoLine(cVexa_3DTestApp &t, const char *line);
