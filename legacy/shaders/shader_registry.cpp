@@ -248,6 +248,66 @@ const ShaderProbe kFurRadialBlurProbes[] = {
   {"fur " NAME, ShaderTextKind::Glsl, nullptr, API, nullptr, 0, PROBES, Count(PROBES), \
    [] { return Stages(PROGRAM); }}
 
+// The sphere tests' programs on the unit quad. The depth-pass program's
+// constant grey shows whether the view-adaptive control stage keeps the
+// patches: a table of views and thresholds, magenta where they are dropped.
+// ViewMatrix moves the quad along z (identity projection: x and y stay).
+#define TSP_QUAD "ModelMatrix = quad; ProjectionMatrix = identity; UVScale = 1; bumpScale = 0; " \
+                 "tessLevelInner = 3; tessLevelOuter = 3; "
+#define TSP_FRONT "ViewMatrix = 1 0 0 0  0 1 0 0  0 0 1 0  0 0 -0.5 1; "
+#define TSP_BEHIND "ViewMatrix = 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0.5 1; "
+const ShaderProbe kTestZPassTessProbes[] = {
+    {nullptr, nullptr, nullptr, TSP_QUAD TSP_FRONT "tess_thres_params = 300 4 0 0; bumpMap = texture 0 0 0 1",
+     {0.5f, 0.5f, 0.5f}},
+    {nullptr, nullptr, nullptr, TSP_QUAD TSP_BEHIND "tess_thres_params = 300 4 0 0; bumpMap = texture 0 0 0 1",
+     {1.0f, 0.0f, 1.0f}},
+    // Corners 1.1 to 1.5 away: beyond a threshold of 0.5 they take its
+    // level, and a level of 0 drops them too.
+    {nullptr, nullptr, nullptr, TSP_QUAD TSP_FRONT "tess_thres_params = 0.5 1 0 0; bumpMap = texture 0 0 0 1",
+     {0.5f, 0.5f, 0.5f}},
+    {nullptr, nullptr, nullptr, TSP_QUAD TSP_FRONT "tess_thres_params = 0.5 0 0 0; bumpMap = texture 0 0 0 1",
+     {1.0f, 0.0f, 1.0f}},
+    {nullptr, nullptr, nullptr, TSP_QUAD TSP_FRONT "tess_thres_params = 3 0 0 0; bumpMap = texture 0 0 0 1",
+     {0.5f, 0.5f, 0.5f}},
+};
+const ShaderProbe kTestAmbientTessProbes[] = {
+    {nullptr, nullptr, nullptr,
+     TSP_QUAD TSP_FRONT "tess_thres_params = 300 4 0 0; LightAmbient = 0.5 0.5 0.5 1; MatAmbient = 1 0.5 1 1; "
+     "diffuseMap = texture 1 1 0.5 1; bumpMap = texture 0.8 0 0 1",
+     {0.4f, 0.2f, 0.2f}},
+};
+// The quad's tangent input is zero here, so the lit result only has to be
+// drawn.
+const ShaderProbe kTestShadowTessProbes[] = {
+    {nullptr, nullptr, nullptr,
+     TSP_QUAD TSP_FRONT "tess_thres_params = 300 4 0 0; TextureMatrix = 0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0; "
+     "LightPosition = 0 0 10 1; LightDiffuse = 1 1 1 1; LightSpecular = 0 0 0 1; MatDiffuse = 1 1 1 1; "
+     "MatSpecular = 0 0 0 1; light_radius = 1000; bumpMap = texture 0 0 0 1; diffuseMap = texture 1 1 1 1; "
+     "normalMap = texture 0.5 0.5 1 1; shadowMap = texture 1 1 1 1",
+     {-1.0f, 0.0f, 0.0f}},
+};
+const ShaderProbe kTestAmbientProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ModelMatrix = quad; ViewMatrix = identity; ProjectionMatrix = identity; UVScale = 1; "
+     "LightAmbient = 0.5 0.5 0.5 1; MatAmbient = 1 0.5 1 1; diffuseMap = texture 1 1 0.5 1",
+     {0.5f, 0.25f, 0.25f}},
+};
+const ShaderProbe kTestZPassProbes[] = {
+    {nullptr, nullptr, nullptr, "ModelMatrix = quad; ViewMatrix = identity; ProjectionMatrix = identity",
+     {0.0f, 0.0f, 0.0f}},
+};
+// The quad in eye space (the projection puts it on the window) under a
+// light 10 units in front of its centre (attenuation 0.99, lambert 0.998),
+// no shadow (a zero texture matrix puts every point behind the light).
+const ShaderProbe kTestShadowTexPhongProbes[] = {
+    {nullptr, nullptr, nullptr,
+     "ModelMatrix = identity; ViewMatrix = identity; ProjectionMatrix = quad; UVScale = 1; "
+     "TextureMatrix = 0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0; LightPosition = 0.5 0.5 10 1; light_radius = 1000; "
+     "LightAmbient = 0.2 0.2 0.2 1; LightDiffuse = 0.5 0.3 0.1 1; MatDiffuse = 1 1 1 1; "
+     "tex1 = texture 1 1 1 1; shadowMap = texture 1 1 1 1",
+     {0.693f, 0.495f, 0.297f}},
+};
+
 GlslStages TessStages(const GlslStageTexts &p) {
   return GlslStages{p.vertex, p.tessControl, p.tessEvaluation, nullptr, p.fragment};
 }
@@ -418,6 +478,15 @@ const ShaderText kTexts[] = {
      Count(kTestFurShellProbes), [] { return TessStages(kTestFurShellProgram); }},
     {"Furry and Tessy core program (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0, kTestFurCoreProbes,
      Count(kTestFurCoreProbes), [] { return TessStages(kTestFurCoreProgram); }},
+#define TSP_ROW(NAME, PROBES, PROGRAM)                                                               \
+  {"Tessy Spheres on Plane " NAME " (OpenGL 4)", ShaderTextKind::Glsl, nullptr, 4, nullptr, 0, PROBES, \
+   Count(PROBES), [] { return TessStages(PROGRAM); }}
+    TSP_ROW("ZPass_Tess_Shader", kTestZPassTessProbes, kTestZPassTessProgram),
+    TSP_ROW("AmbientPass_Tess_Shader", kTestAmbientTessProbes, kTestAmbientTessProgram),
+    TSP_ROW("ShadowMapping_Tess_Shader", kTestShadowTessProbes, kTestShadowTessProgram),
+    TSP_ROW("Ambient_Shader", kTestAmbientProbes, kTestAmbientProgram),
+    TSP_ROW("ZPass_Shader", kTestZPassProbes, kTestZPassProgram),
+    TSP_ROW("ShadowMapping_TexPhong_Shader", kTestShadowTexPhongProbes, kTestShadowTexPhongProgram),
 };
 
 }  // namespace
