@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_app.h"
+#include "test_app_gl.h"
 #include "test_framework.h"
 
 namespace {
@@ -108,6 +109,39 @@ TEST_F(TestObjects, StartWithoutACurrentTestDoesNothing) {
   EXPECT_FALSE(StartSelectedTest(false));
   EXPECT_FALSE(StartTestPreset(1280, 720));
   EXPECT_FALSE(CloseCurrentTest());
+}
+
+// The sphere tests' shadow map and inner level by preset (0 settings panel,
+// 1 the 1080 preset, 2 the 720 preset) and the information line they make.
+TEST_F(TestObjects, TessySpheresInfoLinePerPreset) {
+  const struct {
+    int id;
+    int preset;
+    int shadowMapSize;
+    const char *line;
+  } cases[] = {
+      {2202, 0, 1024, "Tessy Spheres on Plane (GL4) - Tess level: X8 (inner), X8 (outer), 1k shadow-map"},
+      {2202, 1, 2048, "Tessy Spheres on Plane (GL4) - Tess level: X16 (inner), X8 (outer), 2k shadow-map"},
+      {2202, 2, 1024, "Tessy Spheres on Plane (GL4) - Tess level: X8 (inner), X8 (outer), 1k shadow-map"},
+      {2203, 1, 2048, "Tessy Spheres on Plane v2 (GL4) - Tess level: X16 (inner), X8 (outer), 2k shadow-map"},
+      {2203, 2, 1024, "Tessy Spheres on Plane v2 (GL4) - Tess level: X8 (inner), X8 (outer), 1k shadow-map"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(SelectTestById(c.id));
+    auto *test = dynamic_cast<cVexa_3DTestApp_GL4_TessySpheresOnPlane *>(g_currentTest.load());
+    ASSERT_NE(nullptr, test);
+    test->setPreset(c.preset);
+    test->applyPresetValues();
+    EXPECT_EQ(c.shadowMapSize, test->shadowMapSize) << c.line;
+    EXPECT_STREQ(c.line, test->getInfoLine());
+    char params[64];
+    test->avgFps = 30;
+    test->minFps = 20;
+    test->maxFps = 40;
+    ASSERT_TRUE(test->getScoreParams(params, sizeof params));
+    EXPECT_STREQ(c.preset == 1 ? "30_20_40_16_8" : "30_20_40_8_8", params);
+    g_currentTest.store(nullptr);
+  }
 }
 
 }  // namespace

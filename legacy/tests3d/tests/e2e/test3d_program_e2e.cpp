@@ -136,6 +136,8 @@ const SceneCase kSceneCases[] = {
     {2101, "Fractal Flame (GL3)", "Fractal Flame (GL3) - this test requires an OpenGL 3.3 support."},
     {2201, "GF OC Test (GL4)", "GF OC Test (GL4): render window creation failed!"},
     {2204, "Furry and Tessy Test (GL4)", "Furry and Tessy Test (GL4): render window creation failed!"},
+    {2202, "Tessy Spheres on Plane (GL4)", "Tessy Spheres on Plane (GL4): render window creation failed!"},
+    {2203, "Tessy Spheres on Plane v2 (GL4)", "Tessy Spheres on Plane v2 (GL4): render window creation failed!"},
 };
 
 class Test3DScenes : public ::testing::TestWithParam<SceneCase> {};
