@@ -110,10 +110,6 @@ bool StartRunWithoutGui(int testId) {
     case TestIdKind::kBurnIn:
       return StartBurnIn();  // says why itself when it fails
     case TestIdKind::kTest3D:
-      if (testId != 2002 && testId != 2101 && testId != 2201 && testId != 2204) {
-        ShowErrorBox("Test %d: this 3D test is not part of this build.", testId);
-        return false;
-      }
       // A 60-second benchmark in run mode 1, else a stability run; says why
       // itself when it cannot start. Started from the command line, the
       // flame asks for no particle count.

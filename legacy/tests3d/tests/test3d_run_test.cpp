@@ -413,8 +413,8 @@ TEST_F(TestRun, TessySpheresCastShadowsOnThePlane) {
 }
 
 // The v2 scene: a tessellated, displaced plane under a head-light. Its
-// first frame draws without a GL error and the plane's grass fills the
-// bottom of the window.
+// first frame draws without a GL error and the plane, lit by the first
+// light, fills the bottom of the window.
 TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   g_options.visual_indicators = 0;
   g_runParams.width = 320;
@@ -430,6 +430,10 @@ TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   EXPECT_EQ(nullptr, test->groundMesh) << "released with the scene";
   const Image &img = test->image;
   img.savePng("test3d_tessy_spheres_v2.png");
+  // Seen from (70, 40, 0) the plane fills the bottom between the logos; the
+  // first light (dim orange, 110 to 150 units away) lights it. Unlit, it
+  // would show the ambient term alone (luminance about 1).
+  EXPECT_GT(MeanLuminance(img, 177, 205, 12), 6.0) << "the lit plane below the spheres";
 }
 
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {

@@ -223,11 +223,10 @@ TEST(ScriptedProgram, StuckMonitorThreadLeavesTheGpuLibraryAlone) {
   EXPECT_EQ(log.find("during a sensor read"), std::string::npos) << log;
 }
 
-TEST(ScriptedProgram, RunsThatAreNotBuiltYetEndWithAMessage) {
+TEST(ScriptedProgram, RunsThatStartNothingEndWithAMessage) {
   struct Case {
     const char *arguments, *text;
   } cases[] = {
-      {"/display_gui=0 /test3d=2202", "Test 2202: this 3D test is not part of this build."},
       {"/display_gui=0 /test3d=2001", "Test id 2001 starts no run: nothing to do."},
   };
   for (const Case &c : cases) {
