@@ -11,6 +11,8 @@
 // runs on the render thread, which owns the device.
 #pragma once
 
+#include <functional>
+
 #include "nyx5_demo.h"
 
 struct IDirect3DDevice9;
@@ -166,3 +168,9 @@ Mat44 FurPixelMatrix(int width, int height);
 
 // The colour of a custom map upload: red and blue swapped for Direct3D.
 bool SwapRedBlueForD3D(cTexture &texture);
+
+// Init's images on the device, red and blue swapped for Direct3D: the
+// background and the fur colour (false, after an error box, when one cannot
+// be made), then the logos (one that cannot be made is left out). `upload`
+// gives a texture the API's device and creates it.
+bool UploadDemoImagesD3D(cNyx5Demo &demo, const std::function<bool(cTexture &)> &upload);

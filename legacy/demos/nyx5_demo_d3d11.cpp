@@ -253,30 +253,11 @@ bool cNyx5Demo_D3D11::init(HWND window, int width, int height) {
   hudMatrix = FurHudMatrix();
   pixelMatrix = FurPixelMatrix(width, height);
 
-  if (backgroundTexture) {
-    backgroundTexture->swapRedBlueRGB();
-    backgroundTexture->setDeviceD3D11(device);
-    if (!backgroundTexture->createD3D11()) {
-      ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      return false;
-    }
-  }
-  if (furColorTexture) {
-    furColorTexture->swapRedBlueRGB();
-    furColorTexture->setDeviceD3D11(device);
-    if (!furColorTexture->createD3D11()) {
-      ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      return false;
-    }
-  }
-  if (vendorLogoTexture) vendorLogoTexture->swapRedBlueRGBA();
-  for (cTexture *logo : {productLogoTexture, direct3DLogoTexture, gpuLogoTexture})
-    if (logo) logo->swapRedBlueRGB();
-  for (cTexture *logo : {vendorLogoTexture, productLogoTexture, direct3DLogoTexture, gpuLogoTexture}) {
-    if (!logo) continue;
-    logo->setDeviceD3D11(device);
-    logo->createD3D11();
-  }
+  const auto upload = [this](cTexture &texture) {
+    texture.setDeviceD3D11(device);
+    return texture.createD3D11();
+  };
+  if (!UploadDemoImagesD3D(*this, upload)) return false;
   furryMesh->setDeviceD3D11(device);
   furryMesh2->setDeviceD3D11(device);
   uploadFurLayers();

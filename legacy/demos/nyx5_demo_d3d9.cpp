@@ -264,32 +264,13 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
   for (cMesh *mesh : {furryMesh, furryMesh2, quadMesh}) mesh->setDeviceD3D9(device);
   hudMatrix = FurHudMatrix();
 
-  if (backgroundTexture) {
-    backgroundTexture->swapRedBlueRGB();
-    backgroundTexture->setDeviceD3D9(device);
-    if (!backgroundTexture->createD3D9()) {
-      ShowErrorBox("Bkg texture loading failed (see the log file for more details).");
-      return false;
-    }
-  }
   screenQuad = new cScreenQuadD3D9();
   screenQuad->setDevice(device);
-  if (furColorTexture) {
-    furColorTexture->swapRedBlueRGB();
-    furColorTexture->setDeviceD3D9(device);
-    if (!furColorTexture->createD3D9()) {
-      ShowErrorBox("Fur texture loading failed (see the log file for more details).");
-      return false;
-    }
-  }
-  if (vendorLogoTexture) vendorLogoTexture->swapRedBlueRGBA();
-  for (cTexture *logo : {productLogoTexture, direct3DLogoTexture, gpuLogoTexture})
-    if (logo) logo->swapRedBlueRGB();
-  for (cTexture *logo : {vendorLogoTexture, productLogoTexture, direct3DLogoTexture, gpuLogoTexture}) {
-    if (!logo) continue;
-    logo->setDeviceD3D9(device);
-    logo->createD3D9();
-  }
+  const auto upload = [this](cTexture &texture) {
+    texture.setDeviceD3D9(device);
+    return texture.createD3D9();
+  };
+  if (!UploadDemoImagesD3D(*this, upload)) return false;
   uploadFurLayers();
 
   for (cFont *font : fonts) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "demo_table.h"
+#include "message_boxes.h"
 #include "nyx5_demo_d3d.h"
 #include "option_flags.h"
 #include "run_options.h"
@@ -29,4 +30,28 @@ Mat44 FurPixelMatrix(int width, int height) {
 
 bool SwapRedBlueForD3D(cTexture &texture) {
   return texture.rgba ? texture.swapRedBlueRGBA() : texture.swapRedBlueRGB();
+}
+
+bool UploadDemoImagesD3D(cNyx5Demo &demo, const std::function<bool(cTexture &)> &upload) {
+  const struct {
+    cTexture *texture;
+    const char *failure;
+  } images[] = {
+      {demo.backgroundTexture, "Bkg texture loading failed (see the log file for more details)."},
+      {demo.furColorTexture, "Fur texture loading failed (see the log file for more details)."},
+  };
+  for (const auto &image : images) {
+    if (!image.texture) continue;
+    image.texture->swapRedBlueRGB();
+    if (!upload(*image.texture)) {
+      ShowErrorBox("%s", image.failure);
+      return false;
+    }
+  }
+  if (demo.vendorLogoTexture) demo.vendorLogoTexture->swapRedBlueRGBA();
+  for (cTexture *logo : {demo.productLogoTexture, demo.direct3DLogoTexture, demo.gpuLogoTexture})
+    if (logo) logo->swapRedBlueRGB();
+  for (cTexture *logo : {demo.vendorLogoTexture, demo.productLogoTexture, demo.direct3DLogoTexture, demo.gpuLogoTexture})
+    if (logo) upload(*logo);
+  return true;
 }

@@ -105,18 +105,14 @@ bool ATI_Init(HardwareCaps *caps) {
   return true;
 }
 
-bool AMD_Display_Library_Init(HardwareCaps *caps) {
-  if (!caps)
-    return false;
-  LogChannel &log = g_probeGPUState.log;
-  AdlPort &port = AdlBackendPort();
-  log.write("AMD_Display_Library_Init - START");
-  caps->amdGpuCount = 0;
-  caps->adlAdapterCount = 0;
-  if (g_adl.loaded.load()) {
-    log.write("AMD_Display_Library_Init - END ERROR.");
-    return false;
-  }
+namespace {
+
+// The steps of AMD_Display_Library_Init, in its order.
+
+// The library, its required entry points and its main control, then which
+// optional readings it offers; false (the library shut down again) when
+// any required part is missing.
+bool LoadAdl(HardwareCaps *caps, AdlPort &port, LogChannel &log) {
   if (!port.Load())
     return false;
 
@@ -143,7 +139,12 @@ bool AMD_Display_Library_Init(HardwareCaps *caps) {
   g_adl.levelsSet = port.HasEntry("ADL_Overdrive5_ODPerformanceLevels_Set");
   g_adl.activity = port.HasEntry("ADL_Overdrive5_CurrentActivity_Get");
   g_adl.loaded = true;
+  return true;
+}
 
+// The adapter list, kept in caps (adlAdapterInfo, adlAdapterCount); false
+// (the library shut down) when there is none or it cannot be read.
+bool ListAdlAdapters(HardwareCaps *caps, AdlPort &port, LogChannel &log) {
   int reported = 0;
   if (!Ok(port.AdapterNumberOfAdaptersGet(&reported)))
     reported = 0;
@@ -166,51 +167,75 @@ bool AMD_Display_Library_Init(HardwareCaps *caps) {
     AMD_Display_Library_Shutdown(caps);
     return false;
   }
+  return true;
+}
 
-  for (int i = 0; i < count; ++i) {
+// The GPU record of accepted adapter i: ids, name and database facts,
+// driver registry, first readings and memory type.
+void AddAdlGpuRecord(HardwareCaps *caps, AdlPort &port, LogChannel &log, const AdlAdapterInfo &info,
+                     int i) {
+  const PciIdQuad ids = ParseAdlUdid(info.udid, sizeof info.udid);
+  GpuRecord *record = new GpuRecord();
+  g_probeGPUState.gpus.append(record);
+  record->type = kGpuRecordAdl;
+  record->adlAdapterIndex = info.adapterIndex;
+  record->busNumber = info.busNumber;
+  record->pciVendorId = ids.vendorId;
+  record->pciDeviceId = ids.deviceId;
+  record->pciSubsystemVendorId = ids.subsystemVendorId;
+  record->pciSubsystemDeviceId = ids.subsystemDeviceId;
+
+  const int32_t row = HardwareCaps::findGpuRow(ids.vendorId, ids.deviceId);
+  AdlRecordName(ids, row, info.adapterName, record->name, sizeof record->name);
+  if (row >= 0) {
+    std::snprintf(record->codename, sizeof record->codename, "%s",
+                  HardwareCaps::getDbCodename(ids.vendorId, row));
+    record->dbTextureUnits = HardwareCaps::getDbTextureUnits(ids.vendorId, row);
+    record->dbRops = HardwareCaps::getDbRops(ids.vendorId, row);
+  }
+
+  ReadGpuDriverRegistry(record, caps->systemReader());
+
+  log.write("AMD_Display_Library_Init -  adapter %d - AMD_Display_Library_ReadGpuTemperature()", i);
+  AMD_Display_Library_ReadGpuTemperature(record);
+  log.write("AMD_Display_Library_Init -  adapter %d - AMD_Display_Library_ReadGpuTemperature() OK.", i);
+  AMD_Display_Library_ReadFanSpeed(record);
+  AMD_Display_Library_ReadPerfLevels(record, true);
+
+  AdlMemoryInfo memory{};
+  if (g_adl.memoryInfo && Ok(port.AdapterMemoryInfoGet(info.adapterIndex, &memory))) {
+    std::snprintf(record->memoryType, sizeof record->memoryType, "%.*s", 127, memory.memoryType);
+    log.write("AMD_Display_Library_Init - memory info: size:%llu, bandwidth:%llu, "
+              "memoryInfo.strMemoryType:%s",
+              static_cast<unsigned long long>(memory.memorySize),
+              static_cast<unsigned long long>(memory.memoryBandwidth), record->memoryType);
+  }
+}
+
+}  // namespace
+
+bool AMD_Display_Library_Init(HardwareCaps *caps) {
+  if (!caps)
+    return false;
+  LogChannel &log = g_probeGPUState.log;
+  AdlPort &port = AdlBackendPort();
+  log.write("AMD_Display_Library_Init - START");
+  caps->amdGpuCount = 0;
+  caps->adlAdapterCount = 0;
+  if (g_adl.loaded.load()) {
+    log.write("AMD_Display_Library_Init - END ERROR.");
+    return false;
+  }
+  if (!LoadAdl(caps, port, log) || !ListAdlAdapters(caps, port, log))
+    return false;
+  const auto *infos = static_cast<const AdlAdapterInfo *>(caps->adlAdapterInfo);
+  for (int i = 0; i < caps->adlAdapterCount; ++i) {
     const AdlAdapterInfo &info = infos[i];
     log.write("AMD_Display_Library_Init -  adapter %d - vendor ID: %d", i, info.vendorId);
     if (!AdlAcceptAdapter(info) || info.vendorId != kAdlVendorAmd)
       continue;
     ++caps->amdGpuCount;
-
-    const PciIdQuad ids = ParseAdlUdid(info.udid, sizeof info.udid);
-    GpuRecord *record = new GpuRecord();
-    g_probeGPUState.gpus.append(record);
-    record->type = kGpuRecordAdl;
-    record->adlAdapterIndex = info.adapterIndex;
-    record->busNumber = info.busNumber;
-    record->pciVendorId = ids.vendorId;
-    record->pciDeviceId = ids.deviceId;
-    record->pciSubsystemVendorId = ids.subsystemVendorId;
-    record->pciSubsystemDeviceId = ids.subsystemDeviceId;
-
-    const int32_t row = HardwareCaps::findGpuRow(ids.vendorId, ids.deviceId);
-    AdlRecordName(ids, row, info.adapterName, record->name, sizeof record->name);
-    if (row >= 0) {
-      std::snprintf(record->codename, sizeof record->codename, "%s",
-                    HardwareCaps::getDbCodename(ids.vendorId, row));
-      record->dbTextureUnits = HardwareCaps::getDbTextureUnits(ids.vendorId, row);
-      record->dbRops = HardwareCaps::getDbRops(ids.vendorId, row);
-    }
-
-    ReadGpuDriverRegistry(record, caps->systemReader());
-
-    log.write("AMD_Display_Library_Init -  adapter %d - AMD_Display_Library_ReadGpuTemperature()", i);
-    AMD_Display_Library_ReadGpuTemperature(record);
-    log.write("AMD_Display_Library_Init -  adapter %d - AMD_Display_Library_ReadGpuTemperature() OK.", i);
-    AMD_Display_Library_ReadFanSpeed(record);
-    AMD_Display_Library_ReadPerfLevels(record, true);
-
-    AdlMemoryInfo memory{};
-    if (g_adl.memoryInfo && Ok(port.AdapterMemoryInfoGet(info.adapterIndex, &memory))) {
-      std::snprintf(record->memoryType, sizeof record->memoryType, "%.*s", 127,
-                    memory.memoryType);
-      log.write("AMD_Display_Library_Init - memory info: size:%llu, bandwidth:%llu, "
-                "memoryInfo.strMemoryType:%s",
-                static_cast<unsigned long long>(memory.memorySize),
-                static_cast<unsigned long long>(memory.memoryBandwidth), record->memoryType);
-    }
+    AddAdlGpuRecord(caps, port, log, info, i);
   }
   log.write("AMD_Display_Library_Init - END OK.");
   return true;
