@@ -79,25 +79,6 @@ void DrawGaugeLabels(Frame &f, const OverlayGauge &g) {
   DrawGpuGaugeLabels(f.painter, g, f.gpus, f.gpuCount, f.w, f.h, f.texts);
 }
 
-void DrawTemperatureGraphs(Frame &f) {
-  cNyx5Demo &d = f.demo;
-  f.painter.fullViewport();
-  const int n = static_cast<int>(d.temperatureHistory.size());
-  for (int i = 0; i < n && i < static_cast<int>(d.temperatureRange.size()); ++i) {
-    const auto &history = d.temperatureHistory[i];
-    if (!TemperatureGraphShown(history.data(), static_cast<int>(history.size()))) continue;
-    d.graphMin = d.temperatureRange[i].min;
-    d.graphMax = d.temperatureRange[i].max;
-    d.drawTemperatureGraph(i, history, 200.0f * i);
-    d.temperatureRange[i].min = d.graphMin;
-    d.temperatureRange[i].max = d.graphMax;
-  }
-}
-
-void DrawGpuLogo(Frame &f, int k) {
-  DrawGpuListLogo(f.painter, f.style, f.demo.gpuLogoTexture, k, f.w, f.h);
-}
-
 void DrawGpuList(Frame &f) {
   DrawGpuInfoList(f.painter, f.style, f.gpus, f.gpuCount, f.w, f.h, f.demo.gpuLogoTexture, f.texts);
 }
@@ -195,6 +176,24 @@ int64_t FloatsKey(float a, float b) {
 
 }  // namespace
 
+GpuOverlayTexts *GpuTextsOf(cNyx5Demo &d, int gpuCount) {
+  return d.gpuTexts.size() >= static_cast<size_t>(gpuCount) ? d.gpuTexts.data() : nullptr;
+}
+
+void DrawTemperatureGraphs(cNyx5Demo &d, OverlayPainter &painter) {
+  painter.fullViewport();
+  const int n = static_cast<int>(d.temperatureHistory.size());
+  for (int i = 0; i < n && i < static_cast<int>(d.temperatureRange.size()); ++i) {
+    const auto &history = d.temperatureHistory[i];
+    if (!TemperatureGraphShown(history.data(), static_cast<int>(history.size()))) continue;
+    d.graphMin = d.temperatureRange[i].min;
+    d.graphMax = d.temperatureRange[i].max;
+    d.drawTemperatureGraph(i, history, 200.0f * i);
+    d.temperatureRange[i].min = d.graphMin;
+    d.temperatureRange[i].max = d.graphMax;
+  }
+}
+
 // The GL rectangles are those of its fixed-function overlays; Direct3D 9
 // places its API logo, progress bar and GPU list by its viewports.
 const FurOverlayStyle kOpenGLOverlayStyle = {
@@ -222,6 +221,13 @@ OverlayGauge ThermometerGauge(int windowHeight, int extraY) {
   return OverlayGauge{g_runOptions.gpu_thermometer_x, g_runOptions.gpu_thermometer_y + extraY,
                       g_runOptions.gpu_thermometer_spacing,
                       static_cast<int>(windowHeight * g_runOptions.gpu_thermometer_height), fill, true};
+}
+
+OverlayGauge ZelbenchMeterGauge(bool temperature, int windowHeight) {
+  OverlayGauge gauge = temperature ? ThermometerGauge(windowHeight, 0) : LoadMeterGauge(windowHeight, 0);
+  gauge.y = 210;
+  gauge.barHeight = static_cast<int>(windowHeight * 0.5f);
+  return gauge;
 }
 
 void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &g, const GpuInfo *gpus,
@@ -272,6 +278,15 @@ void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &s, cTexture
                      int w, int h) {
   const int x = w - s.gpuLogoRight, top = s.gpuLogoTop + s.gpuLogoStep * k;
   painter.quad(logo, nullptr, x, h - top - 100, 150, 100, s.gpuLogoBlend, false);
+}
+
+void DrawGpuListLogos(OverlayPainter &painter, const FurOverlayStyle &s, cTexture *logo, int gpuCount,
+                      int w, int h) {
+  for (int k = 0; k < gpuCount; ++k) {
+    painter.scissor(true, w - s.gpuLogoRight, h - s.gpuLogoTop - 100 - s.gpuLogoStep * k, 150, 100);
+    DrawGpuListLogo(painter, s, logo, k, w, h);
+  }
+  painter.scissor(false, 0, 0, 0, 0);
 }
 
 // Each GPU's texts: the name line keeps its place when it is not drawn;
@@ -360,7 +375,7 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
           g_runParams.runMode != kRunModeBenchmark,
           demo.gpuRecords.data(),
           gpuCount,
-          demo.gpuTexts.size() >= static_cast<size_t>(gpuCount) ? demo.gpuTexts.data() : nullptr};
+          GpuTextsOf(demo, gpuCount)};
 
   if (style.order == OverlayOrder::Direct3D10) {
     DrawProgressBar(f, dt);
@@ -394,16 +409,10 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
   }
   if (style.order == OverlayOrder::OpenGL) {
     painter.unbindTextures();
-    if (gpuList && demo.gpuLogoTexture) {
-      for (int k = 0; k < f.gpuCount; ++k) {
-        const int x = f.w - style.gpuLogoRight, y = f.h - style.gpuLogoTop - 100 - style.gpuLogoStep * k;
-        painter.scissor(true, x, y, 150, 100);
-        DrawGpuLogo(f, k);
-      }
-      painter.scissor(false, 0, 0, 0, 0);
-    }
+    if (gpuList && demo.gpuLogoTexture)
+      DrawGpuListLogos(painter, style, demo.gpuLogoTexture, f.gpuCount, f.w, f.h);
     if (msaaRequested > 1) painter.multisample(false);
-    if (graphs) DrawTemperatureGraphs(f);
+    if (graphs) DrawTemperatureGraphs(demo, painter);
     if (loadMeter) DrawGaugeLabels(f, load);
     if (thermometer) DrawGaugeLabels(f, thermo);
   } else {
@@ -411,7 +420,7 @@ void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayS
       if (loadMeter) DrawGaugeLabels(f, load);
       if (thermometer) DrawGaugeLabels(f, thermo);
     }
-    if (graphs) DrawTemperatureGraphs(f);
+    if (graphs) DrawTemperatureGraphs(demo, painter);
   }
   if (gpuList) DrawGpuList(f);
   if (f.benchmark || LoadFlag(g_runOptions.render_general_indicators)) DrawHud(f);

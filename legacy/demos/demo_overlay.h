@@ -123,6 +123,12 @@ struct GpuOverlayTexts {
   HudLine number, power, core, throttle, memory, voltage;  // the GPU list
   HudLine load, temperature, gauge;                        // the gauge labels
 };
+// The Zelbench meters: their tops 210 pixels below the window's top edge,
+// half the window tall (whatever the options say of those two), x and
+// spacing from the options.
+OverlayGauge ZelbenchMeterGauge(bool temperature, int windowHeight);
+// The demo's texts for its first gpuCount GPUs, or null when it has fewer.
+GpuOverlayTexts *GpuTextsOf(cNyx5Demo &demo, int gpuCount);
 void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
                       int gpuCount, int windowHeight);
 // Title ("GPU LOAD" or "GPU Temp"), per-GPU value and "GPU<n>" label (n
@@ -133,9 +139,16 @@ void DrawGpuGaugeLabels(OverlayPainter &painter, const OverlayGauge &gauge, cons
 // GPU k's logo (150 x 100) where the style places it.
 void DrawGpuListLogo(OverlayPainter &painter, const FurOverlayStyle &style, cTexture *logo, int k,
                      int windowWidth, int windowHeight);
+// Every GPU's logo, each clipped to its own rectangle (the OpenGL order,
+// before the GPU list); the scissor test is off afterwards.
+void DrawGpuListLogos(OverlayPainter &painter, const FurOverlayStyle &style, cTexture *logo,
+                      int gpuCount, int windowWidth, int windowHeight);
 // The GPU list: per GPU its number, name, power, clocks, throttling and
 // voltage (font 1) where the style places them; the styles that do not
 // draw the GPU logos beforehand draw each GPU's `gpuLogo` before its texts.
 void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &style, const GpuInfo *gpus,
                      int gpuCount, int windowWidth, int windowHeight, cTexture *gpuLogo,
                      GpuOverlayTexts *texts = nullptr);
+// The demo's temperature graphs over the whole window, one per GPU whose
+// history has a first sample above 0, each 200 pixels further along.
+void DrawTemperatureGraphs(cNyx5Demo &demo, OverlayPainter &painter);

@@ -217,6 +217,11 @@ struct GLOverlayResources {
   cMesh *quad, *quad2;
   cFont *fonts[2];
   int width, height;  // client area, pixels
+  // Programs that place the unit quad by a "WorldViewProjectionMatrix"
+  // get this one (16 floats); null: no matrix is set.
+  const float *worldViewProjection = nullptr;
+  // The quad's texture-coordinate attribute in the programs.
+  const char *uvAttribute = "In_UV";
 };
 
 class GLOverlayPainter : public OverlayPainter {

@@ -105,6 +105,7 @@ cNyx5Demo_OpenGL_4::cNyx5Demo_OpenGL_4()
       fluidThread(nullptr),
       clothThreadRun(0),
       fluidThreadRun(0),
+      frameGpuCount(0),
       hudPreset{},
       hudSubTest{},
       hudGpu{},
@@ -463,12 +464,17 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   drawPostProcessing();
   if (g_runOptions.display_dm && shadowMapTarget) drawDepthMap();
 
+  // This frame's copy of the GPU records, before anything reads it.
+  frameGpuCount = refreshGpuRecords();
   sampleTemperatures(dt);
+  // The overlays' unit quad winds clockwise; the scene passes leave
+  // culling on without post-processing (each pass sets its own again).
+  glDisable(GL_CULL_FACE);
 
   drawProgressBar(frameDt);
   drawGpuLogos();
   if (msaaEnabled && !LoadFlag(g_runOptions.render_post_fx)) glDisable(GL_MULTISAMPLE);
-  if (gpuCount > 0) {
+  if (frameGpuCount > 0) {
     drawLoadMeter();
     drawLoadMeterLabels();
     drawThermometer();

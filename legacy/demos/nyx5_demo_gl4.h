@@ -23,6 +23,7 @@
 #include "nyx5_demo.h"
 #include "zelbench_physx.h"
 
+class GLOverlayPainter;
 class cGpuShader;
 class cLight;
 class cTexture;
@@ -267,6 +268,14 @@ private:
   // volume; musicPlayer stays null when OpenAL or the file is missing.
   void startMusic();
   void stopMusic();
+
+  // The overlays' painter over the HUD quad and programs; one meter (load
+  // or temperature) and its labels.
+  GLOverlayPainter overlayPainter();
+  void drawMeter(bool temperature);
+  void drawMeterLabels(bool temperature);
+  // GPU records copied for this frame (the overlays draw these).
+  int frameGpuCount;
 
   // HUD lines, formatted only when what they show changed.
   HudLine hudPreset, hudSubTest, hudGpu, hudFps, hudFrames, hudFluid, hudProgress;

@@ -1,6 +1,5 @@
 // The Zelbench scene's resources (meshes, lights, programs, textures,
-// render targets, fonts) in the order init makes them, and the panel and
-// overlay entry points.
+// render targets, fonts) in the order init makes them, and the panel.
 #include "nyx5_demo_gl4.h"
 
 #include <algorithm>
@@ -394,21 +393,3 @@ void cNyx5Demo_OpenGL_4::shutdownTweakBar() {
   g_zelbenchTweakBar = nullptr;
   TwTerminate();
 }
-
-void cNyx5Demo_OpenGL_4::drawProgressBar(float) {}
-
-void cNyx5Demo_OpenGL_4::drawGpuLogos() {}
-
-void cNyx5Demo_OpenGL_4::drawLoadMeter() {}
-
-void cNyx5Demo_OpenGL_4::drawLoadMeterLabels() {}
-
-void cNyx5Demo_OpenGL_4::drawThermometer() {}
-
-void cNyx5Demo_OpenGL_4::drawThermometerLabels() {}
-
-void cNyx5Demo_OpenGL_4::drawVendorLogo() {}
-
-void cNyx5Demo_OpenGL_4::drawGpuList() {}
-
-void cNyx5Demo_OpenGL_4::drawTemperatureGraphs() {}

@@ -207,9 +207,11 @@ void GLOverlayPainter::quad(cTexture *texture, const float color[4], int x, int 
   if (texture) BindTextureUnit(0, texture->glTexture, core);
   program->bind();
   if (!texture && color) program->setUniform4f("color", color[0], color[1], color[2], color[3]);
+  if (res.worldViewProjection)
+    program->setUniformMatrix4fv("WorldViewProjectionMatrix", res.worldViewProjection);
   if (generic) {
     mesh->positionLocation = program->getAttribLocation("In_Position");
-    mesh->texcoordLocation = program->getAttribLocation("In_UV");
+    mesh->texcoordLocation = program->getAttribLocation(res.uvAttribute);
     mesh->normalLocation = -1;
     mesh->renderAttribsOpenGL(&settings);
   } else {

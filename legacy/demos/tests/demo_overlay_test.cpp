@@ -27,6 +27,7 @@ struct Quad {
 struct Text {
   int x, y;
   std::string text;
+  float color[4];
 };
 
 class RecordingPainter : public OverlayPainter {
@@ -42,7 +43,9 @@ public:
   void multisample(bool) override {}
   void fullViewport() override {}
   void fontViewport(int, int, int, int, int) override {}
-  void text(int, int x, int y, const float *, const char *text) override { texts.push_back({x, y, text}); }
+  void text(int, int x, int y, const float *color, const char *text) override {
+    texts.push_back({x, y, text, {color[0], color[1], color[2], color[3]}});
+  }
   int fills(float green) const {
     int n = 0;
     for (const Quad &q : quads)
@@ -206,6 +209,72 @@ TEST_F(Overlay, UncachedGpuTextsFollowEveryCall) {
     std::snprintf(expected, sizeof expected, "CORE: %d MHz", static_cast<int>(mhz));
     EXPECT_EQ(mhz > 0.0f, painter.find(expected) != nullptr);
     EXPECT_EQ(mhz > 0.0f ? 3u : 2u, painter.texts.size()) << "a clock of 0 leaves its line out";
+  }
+}
+
+// The Zelbench meters stand 210 pixels below the top and are half the
+// window tall; the temperature fill (x 0.009) is not clamped, so 112 degrees
+// C or more overflows the trough and 111 stays inside; a failed (negative)
+// reading draws no fill at all.
+TEST_F(Overlay, ZelbenchMeterFillsAgainstTheirTrough) {
+  const int h = 480;  // troughs of 240 pixels
+  const struct {
+    bool temperature;
+    float value;
+    int fill;  // pixels; 0: no fill quad
+  } rows[] = {
+      {true, 112.0f, 241}, {true, 111.0f, 239}, {true, 120.0f, 259}, {true, -3.0f, 0},
+      {false, 100.0f, 240}, {false, 50.0f, 120}, {false, -1.0f, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.temperature ? "temperature " : "load ") + std::to_string(row.value));
+    gpus[0].temperature = gpus[0].load = row.value;
+    const OverlayGauge gauge = ZelbenchMeterGauge(row.temperature, h);
+    RecordingPainter painter;
+    DrawGpuGaugeBars(painter, gauge, gpus, 1, h);
+    ASSERT_EQ(row.fill > 0 ? 2u : 1u, painter.quads.size());
+    const Quad &trough = painter.quads[0];
+    EXPECT_EQ(row.temperature ? g_runOptions.gpu_thermometer_x : g_runOptions.gpu_load_meter_x, trough.x);
+    EXPECT_EQ(h - 240 - 210, trough.y);
+    EXPECT_EQ(240, trough.height);
+    if (row.fill > 0) {
+      const Quad &fill = painter.quads[1];
+      EXPECT_EQ(trough.y, fill.y) << "the fill grows from the trough's bottom";
+      EXPECT_EQ(row.fill, fill.height);
+      EXPECT_EQ(row.temperature ? 1.0f : 0.0f, fill.color[0]);
+    }
+  }
+}
+
+// One GPU: the meter labels number it from 0, the list from 1; the list's
+// power line is red from 100 % on.
+TEST_F(Overlay, ZelbenchLabelsAndListNumberTheGpuApartAndColourThePower) {
+  const int w = 320, h = 480;
+  gpus[0].hasBoostInfo = 1;
+  const struct {
+    float power;
+    bool red;
+  } rows[] = {{100.0f, true}, {99.0f, false}, {99.9f, false}, {130.0f, true}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.power);
+    gpus[0].powerPercent = row.power;
+    RecordingPainter painter;
+    const OverlayGauge gauge = ZelbenchMeterGauge(false, h);
+    DrawGpuGaugeLabels(painter, gauge, gpus, 1, w, h);
+    DrawGpuInfoList(painter, kOpenGLOverlayStyle, gpus, 1, w, h, nullptr);
+    const Text *meter = painter.find("GPU0"), *list = painter.find("GPU1");
+    ASSERT_TRUE(meter && list);
+    EXPECT_EQ(gauge.x - 2, meter->x);
+    EXPECT_EQ(240 + 215, meter->y);
+    EXPECT_EQ(20, list->x) << "inside the GPU's box";
+    EXPECT_EQ(100, list->y);
+    EXPECT_NE(nullptr, painter.find("GPU LOAD"));
+    const std::string powerText = "POWER: " + std::to_string(static_cast<int>(row.power)) + " % TPD";
+    const Text *power = painter.find(powerText);
+    ASSERT_NE(nullptr, power) << powerText;
+    EXPECT_EQ(120, power->y);
+    EXPECT_EQ(row.red ? 1.0f : 0.0f, power->color[0]);
+    EXPECT_EQ(row.red ? 0.0f : 1.0f, power->color[1]);
   }
 }
 

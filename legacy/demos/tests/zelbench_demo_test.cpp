@@ -3,6 +3,7 @@
 // sequencer through every sub-test, GL errors checked after every frame,
 // a read-back of each sub-test for a person to look at, and terminate.
 #include "app_state.h"
+#include "gpu_info.h"
 #include "live_objects.h"
 #include "nx_standin.h"
 #include "demo_render_thread.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +141,8 @@ protected:
     }
     if (window) DestroyWindow(window);
     Pump();
+    g_app.gpuInfo = nullptr;
+    g_app.gpuCount = 0;
     ResetSettingsToDefaults(g_options);
     g_runOptions = g_options;
   }
@@ -148,8 +152,25 @@ protected:
     demo->frame(dt);
     Pump();
   }
+  // One simulated GPU for the overlays (before init: the demo sizes its
+  // copy of the table then).
+  void UseOneGpu(float load, float temperature) {
+    gpu = GpuInfo{};
+    std::snprintf(gpu.name, sizeof gpu.name, "%s", "Vexa Test Board");
+    gpu.nameLength = 15;
+    gpu.load = load;
+    gpu.temperature = temperature;
+    gpu.hasBoostInfo = 1;
+    gpu.powerPercent = 97.0f;
+    gpu.coreClock = 900.0f;
+    gpu.memoryClock = 1250.0f;
+    gpu.voltage = 1.05f;
+    g_app.gpuInfo = &gpu;
+    g_app.gpuCount = 1;
+  }
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 240;
+  GpuInfo gpu;
   HWND window = nullptr;
   cNyx5Demo_OpenGL_4 *demo = nullptr;
 };
@@ -157,6 +178,7 @@ protected:
 TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInline) {
   g_runParams.runMode = kRunModeBenchmark;
   g_runResults.warmupDone = 1;  // the sequencer runs from the first frame
+  UseOneGpu(80.0f, 72.0f);  // the pictures show the meters and the GPU list
   g_shots.clear();
   g_lastShotIndex = -1;
   SetDemoFrameObserverForTesting(CaptureFirstFrameOfEachSubTest);
@@ -404,12 +426,13 @@ void CaptureEveryFrame(cNyx5Demo &demo, uint32_t) {
 }
 
 // Pixels that differ between two frames (by more than a little), inside and
-// outside the box from (x0, y0) on (rows from the bottom, as GL reads them).
+// outside the box from (x0, y0) up to (x1, y1), exclusive (rows from the
+// bottom, as GL reads them); without x1 and y1 the box reaches the edges.
 struct FrameDiff {
   int inside, outside;
 };
 FrameDiff DiffFrames(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int w, int h,
-                     int x0, int y0) {
+                     int x0, int y0, int x1 = INT_MAX, int y1 = INT_MAX) {
   FrameDiff diff{0, 0};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -417,7 +440,7 @@ FrameDiff DiffFrames(const std::vector<uint8_t> &a, const std::vector<uint8_t> &
       int d = 0;
       for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
       if (d <= 30) continue;
-      if (x >= x0 && y >= y0) ++diff.inside;
+      if (x >= x0 && x < x1 && y >= y0 && y < y1) ++diff.inside;
       else ++diff.outside;
     }
   return diff;
@@ -484,6 +507,112 @@ TEST_F(ZelbenchDemo, StressRunShadowMapOfDmsizeShownInItsBox) {
   const FrameDiff diff = DiffFrames(shown, g_lastFrame, kWidth, kHeight, 20, 20);
   EXPECT_GT(diff.inside, 1000) << "the depth map covers its box";
   EXPECT_EQ(0, diff.outside) << "and nothing else";
+}
+
+// In a benchmark each meter's bar follows its option while its labels stay;
+// the bar stands x pixels from the left, its top 210 below the window's top
+// and half the window tall (here mostly below the window: rows 0 to 29 of
+// it show). The bars do not ask for the indicators, which are off here (a
+// benchmark's temperature graph would start with a later frame). Readings
+// below zero draw no fill and raise no GL error.
+TEST_F(ZelbenchDemo, BenchmarkMeterBarsFollowTheirOptionsInTheirPlace) {
+  g_runParams.runMode = kRunModeBenchmark;
+  g_runResults.warmupDone = 0;  // a still scene, no progress bar
+  UseOneGpu(100.0f, 100.0f);
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  g_runOptions.visual_indicators = 0;  // init turns them on
+  demo->drawPhysXClothes = 0;
+  demo->drawPhysXParticles = 0;
+  SetDemoFrameObserverForTesting(CaptureEveryFrame);
+  const int troughTop = kHeight - 210;  // rows from the bottom
+  struct Case {
+    const char *name;
+    unsigned char *option;
+    int x;
+  } cases[] = {{"load", &g_runOptions.gpu_load_meter, g_runOptions.gpu_load_meter_x},
+               {"temperature", &g_runOptions.gpu_thermometer, g_runOptions.gpu_thermometer_x}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    *c.option = 1;
+    Frame(0.0f);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    const std::vector<uint8_t> shown = g_lastFrame;
+    *c.option = 0;
+    Frame(0.0f);
+    *c.option = 1;
+    const FrameDiff diff = DiffFrames(shown, g_lastFrame, kWidth, kHeight, c.x, 0, c.x + 24, troughTop);
+    EXPECT_GT(diff.inside, 24 * troughTop * 8 / 10) << "the bar covers its visible part";
+    EXPECT_EQ(0, diff.outside) << "and nothing else changes";
+  }
+  gpu.load = -5.0f;
+  gpu.temperature = -5.0f;
+  Frame(0.0f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError()) << "a negative fill would be an invalid viewport";
+}
+
+// Orange pixels of the progress bar's fill in a row 20 pixels below the
+// window's top, over an empty (black) scene.
+int ProgressFillPixels(const std::vector<uint8_t> &image, int w, int h) {
+  int n = 0;
+  const uint8_t *row = image.data() + 4 * static_cast<size_t>(h - 20) * w;
+  for (int x = 0; x < w; ++x) {
+    const uint8_t *p = row + 4 * x;
+    if (p[0] > 110 && p[1] > 50 && p[1] < 100 && p[2] < 45) ++n;
+  }
+  return n;
+}
+
+// After the warm-up the progress bar grows by width / (maximum time in s)
+// x dt per frame in a time-based run, by width / maximum frames in a
+// frame-limited one; its fill is drawn orange under the top edge.
+TEST_F(ZelbenchDemo, ProgressBarGrowsByTimeOrByFrames) {
+  struct Case {
+    const char *name;
+    bool timeBased;
+    int frames;
+    float dt;
+    float width;  // pixels after the frames
+  } cases[] = {{"time-based, 130 s", true, 1, 13.0f, 32.0f},
+               {"8 frames", false, 2, 1.0f, 80.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_runParams.runMode = kRunModeBenchmark;
+    g_runResults.warmupDone = 1;
+    demo = new cNyx5Demo_OpenGL_4();
+    ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+    g_runParams.timeBased = c.timeBased ? 1 : 0;
+    g_runParams.maxFrames = 8;
+    // Nothing of the scene: the bar shows over black.
+    demo->drawCubeField = demo->drawPhysXParticles = demo->drawFurryObject = 0;
+    demo->drawTessSpheres = demo->drawTessGround = demo->drawPhysXClothes = 0;
+    SetDemoFrameObserverForTesting(CaptureEveryFrame);
+    for (int i = 0; i < c.frames; ++i) Frame(c.dt);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    EXPECT_NEAR(c.width, demo->benchmarkProgress, 0.01f);
+    EXPECT_NEAR(c.width, ProgressFillPixels(g_lastFrame, kWidth, kHeight), 1.0);
+    SetDemoFrameObserverForTesting(nullptr);
+    demo->terminate();
+    delete demo;
+    demo = nullptr;
+  }
+}
+
+// Without OpenAL32.dll (none beside this program, none in Wine) the run
+// says so in the log and goes on without music.
+TEST_F(ZelbenchDemo, WithoutOpenAlTheRunLogsItAndGoesOnSilently) {
+  g_runOptions.enable_zelbench_music = 1;
+  g_runParams.runMode = kRunModeStability;
+  ASSERT_EQ(nullptr, GetModuleHandleA("OpenAL32.dll"));
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  EXPECT_NE(std::string::npos,
+            LogSince(before).find("Init OpenAL error - OpenAL32.dll could not be loaded: no music."));
+  EXPECT_EQ(nullptr, demo->musicPlayer);
+  for (int i = 0; i < 3; ++i) Frame(0.1f);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_FLOAT_EQ(0.3f, demo->sceneTime);
 }
 
 // The panel: drawn over a stress run (kept inside the 320x240 window, so
