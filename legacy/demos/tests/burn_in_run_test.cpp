@@ -17,6 +17,7 @@
 #include "zelbench_results.h"
 #include "run_options.h"
 #include "texture.h"
+#include "tweakbar.h"
 
 #include <windows.h>
 
@@ -799,6 +800,41 @@ TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
   EXPECT_NE(std::string::npos, log.find("GRAPHICS TEST 1 (fur rendering) - ")) << log;
   EXPECT_NE(std::string::npos, log.find("PhysX total simulations: ")) << log;
   EXPECT_NE(std::string::npos, log.find("ZelScore: ")) << log;
+}
+
+std::atomic<uint32_t> g_panelFrames{0};
+void CountPanelFrames(cNyx5Demo &, uint32_t frame) { g_panelFrames = frame; }
+
+// A stability run of Zelbench with its panel: a left click posted to the
+// 3D window on the "PostFX (key P)" row goes through the window procedure
+// to the panel and flips the run's post-processing byte; a second click
+// flips it back.
+TEST_F(BurnInRun, ZelbenchPanelClickPostedToTheWindowTogglesPostFx) {
+  g_options.test3d = 2206;
+  g_options.enable_zelbench_music = 0;
+  g_options.display_tweak_bar = 1;
+  g_runParams.runMode = kRunModeStability;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
+  g_panelFrames = 0;
+  SetDemoFrameObserverForTesting(CountPanelFrames);
+  ASSERT_TRUE(StartBurnIn());
+  HWND window = g_burnInWindow.load();
+  ASSERT_NE(nullptr, window);
+  ASSERT_TRUE(PumpUntil(90000, [] { return g_panelFrames.load() >= 2; })) << "no frames";
+  POINT row;
+  ASSERT_EQ(1, TwGetRowCentre("VexaEmberon", "PostFX (key P)", &row));
+  const unsigned char before = LoadFlag(g_runOptions.render_post_fx);
+  for (unsigned char expected : {static_cast<unsigned char>(!before), before}) {
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
+    PumpUntilQuit(300);
+    EXPECT_EQ(expected, LoadFlag(g_runOptions.render_post_fx));
+  }
+  int code = -1;
+  ASSERT_TRUE(PumpUntilQuit(30000, &code, 0, PostEscape));
+  EXPECT_EQ(0, code);
+  ExpectNothingLeft();
 }
 
 }  // namespace
