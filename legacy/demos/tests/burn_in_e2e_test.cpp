@@ -110,21 +110,6 @@ void PrintTo(const Direct3DCase &c, std::ostream *os) { *os << c.testName; }
 
 class BurnInDirect3D : public ::testing::TestWithParam<Direct3DCase> {};
 
-// The value of a column of a CSV line (no quoted fields in these rows).
-std::string Column(const std::string &header, const std::string &row, const std::string &name) {
-  auto split = [](const std::string &line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ',')) fields.push_back(field);
-    return fields;
-  };
-  const std::vector<std::string> names = split(header), values = split(row);
-  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
-    if (names[i] == name) return values[i];
-  return "";
-}
-
 TEST_P(BurnInDirect3D, GuiLessBenchmarkScoresAndWritesItsRow) {
   const Direct3DCase &c = GetParam();
   Program program(("d3d_bench_" + std::to_string(c.test3d)).c_str());

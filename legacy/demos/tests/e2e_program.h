@@ -32,6 +32,21 @@ inline std::string ReadFile(const std::string &path) {
 
 inline bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The value of a column of a CSV line (no quoted fields in these rows).
+inline std::string Column(const std::string &header, const std::string &row, const std::string &name) {
+  auto split = [](const std::string &line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    return fields;
+  };
+  const std::vector<std::string> names = split(header), values = split(row);
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+    if (names[i] == name) return values[i];
+  return "";
+}
+
 class Program {
 public:
   // The program, its data library and (unless left out) the flag images
