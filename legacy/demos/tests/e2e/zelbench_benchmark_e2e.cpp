@@ -1,8 +1,9 @@
 // One whole Zelbench benchmark (test id 2206, the CPU physics path) in
 // VexaEmberon.exe without its GUI at 320x240: about two minutes and a half
 // of sub-tests and warm-up, so it has a program of its own that runs beside
-// the other cases. The program folder holds no OpenAL32.dll: the run says
-// so in its log and goes on without music. The oracle is the exit code,
+// the other cases. Two simulated GPUs (a sensor profile) give the overlays
+// their meters and list. The program folder holds no OpenAL32.dll: the run
+// says so in its log and goes on without music. The oracle is the exit code,
 // the log and the score row; a capture of each sub-test is kept for a
 // person to look at.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -33,9 +34,13 @@ std::string RestOfLine(const std::string &text, size_t from) {
 }
 
 TEST(ZelbenchBenchmark, GuiLessRunEndsByItselfWithItsScoreAndRow) {
+  char profile[MAX_PATH];
+  GetFullPathNameA("testdata\\two_gpus.profile", MAX_PATH, profile, nullptr);
+  ASSERT_TRUE(Exists(profile)) << profile;
   Program program("zelbench_full_2206");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240 "
-                            "/log_score /noscore"));
+                            "/log_score /noscore",
+                            profile));
   const DWORD start = GetTickCount();
   HWND window = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, 60000);
   ASSERT_NE(nullptr, window) << program.log();
