@@ -45,7 +45,12 @@ function(vexa_add_gtest name)
   # Cases of one program share its working directory. Where they write the
   # same files there (logs, score and temperature files of whole runs), the
   # folder sets VEXA_TEST_LOCK and its cases run one at a time.
-  set(_props TIMEOUT 120)
+  # A folder whose cases are slower sets VEXA_TEST_TIMEOUT (seconds).
+  if(VEXA_TEST_TIMEOUT)
+    set(_props TIMEOUT ${VEXA_TEST_TIMEOUT})
+  else()
+    set(_props TIMEOUT 120)
+  endif()
   if(VEXA_TEST_LOCK)
     list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
   endif()

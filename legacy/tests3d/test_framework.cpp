@@ -254,7 +254,6 @@ DWORD WINAPI TestRenderThread(LPVOID) {
   if (!test) return 0;
   g_app.testName = test->getName();
   WriteLog(&g_appLog, "%s - start render thread.", test->getName());
-  SetThreadAffinityMask(GetCurrentThread(), 1);
   const DWORD self = GetCurrentThreadId();
   const bool attached = g_mainThreadId != 0 && g_mainThreadId != self &&
                         AttachThreadInput(self, g_mainThreadId, TRUE);
@@ -273,6 +272,11 @@ DWORD WINAPI TestRenderThread(LPVOID) {
     return 0;
   }
 
+  // The frames run on the first processor. The thread keeps to it only
+  // once init has made the context: threads a driver starts for the
+  // context inherit the affinity of the thread that makes it, and a
+  // software rasteriser's would all share that one processor.
+  SetThreadAffinityMask(GetCurrentThread(), 1);
   ResetGpuSensorPeaks();
   const bool benchmark = g_runParams.runMode == kRunModeBenchmark;
   RunClock clock;

@@ -427,8 +427,9 @@ NxFluidEmitter *Fluid::createEmitter(const NxFluidEmitterDesc &desc) {
 
 class Scene : public NxScene, public physics::LiveObject {
  public:
-  Scene(Sdk *sdk, const NxSceneDesc &desc, std::uint64_t seed, int stepDelayMs)
+  Scene(Sdk *sdk, const NxSceneDesc &desc, std::uint64_t seed, int stepDelayMs, int fluidStepDelayMs)
       : sdk_(sdk), simType_(desc.simType), flags_(desc.flags), stepDelayMs_(stepDelayMs),
+        fluidStepDelayMs_(fluidStepDelayMs),
         world_(physics::WorldDesc{ToVec(desc.gravity), seed}),
         maxTimestep_(desc.maxTimestep), maxIter_(desc.maxIter), method_(desc.timeStepMethod) {
     materials_.push_back(std::make_unique<Material>(0));
@@ -599,7 +600,8 @@ class Scene : public NxScene, public physics::LiveObject {
   bool fetchResults(NxSimulationStatus, bool, NxU32 *errorState) override {
     if (errorState) *errorState = 0;
     if (!pending_) return false;
-    if (stepDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stepDelayMs_));
+    const int delayMs = !fluids_.empty() && fluidStepDelayMs_ > 0 ? fluidStepDelayMs_ : stepDelayMs_;
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     pending_ = false;
     for (auto &c : cloths_) c->WriteMeshData();
     for (auto &f : fluids_) f->WriteParticles();
@@ -620,7 +622,8 @@ class Scene : public NxScene, public physics::LiveObject {
   Sdk *sdk_;
   NxSimulationType simType_;
   NxU32 flags_;
-  int stepDelayMs_;  // test setting: a slow fetchResults
+  int stepDelayMs_;  // test settings: a slow fetchResults
+  int fluidStepDelayMs_;
   physics::World world_;
   NxReal maxTimestep_;
   NxU32 maxIter_;
@@ -673,7 +676,8 @@ class Sdk : public NxPhysicsSDK, public physics::LiveObject {
     if (desc.simType == NX_SIMULATION_SW && standIn_.failSoftwareScenes) return nullptr;
     // Scenes of one SDK differ in seed, each run alike.
     const std::uint64_t seed = standIn_.seed + 0x632BE59BD9B4E019ull * ++scenesMade_;
-    scenes_.push_back(std::make_unique<Scene>(this, desc, seed, standIn_.stepDelayMs));
+    scenes_.push_back(std::make_unique<Scene>(this, desc, seed, standIn_.stepDelayMs,
+                                                      standIn_.fluidStepDelayMs));
     return scenes_.back().get();
   }
   void releaseScene(NxScene &scene) override { EraseOwned(&scenes_, &scene); }

@@ -33,9 +33,11 @@ struct NxStandInSettings {
   bool failHardwareScenes = false;
   bool failSoftwareScenes = false;
   std::uint64_t seed = 1;
-  // Every fetchResults of a scene takes at least this long (tests of a
-  // slow step; set directly, no variable).
+  // Every fetchResults of a scene takes at least this long, of a scene
+  // holding a fluid fluidStepDelayMs when that is above 0 (tests of a slow
+  // step; set directly, no variable).
   int stepDelayMs = 0;
+  int fluidStepDelayMs = 0;
 };
 
 // Parses the three variables' texts (null: not set). A value out of range

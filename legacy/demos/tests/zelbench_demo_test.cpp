@@ -756,8 +756,14 @@ protected:
 };
 
 TEST_F(ZelbenchSlowPhysics, TerminateDuringASlowStepWaitsForTheThreads) {
+  // The fluid's steps take much longer than the cloth's: the cloth thread
+  // ends within its 2 s step, and the fluid thread, started last, is then
+  // still seconds into its first 8 s step, whatever the machine's load.
+  // (Equal delays put both threads' steps in phase, and whether the fluid
+  // thread had begun another step when its turn came was a race.)
   physics::NxStandInSettings settings;
-  settings.stepDelayMs = 3000;
+  settings.stepDelayMs = 2000;
+  settings.fluidStepDelayMs = 8000;
   physics::SetNxStandIn(settings);
   g_runOptions.physx_own_threads = 1;
   g_runOptions.physx_sdk_threads = 0;

@@ -379,7 +379,10 @@ TEST_F(SceneRunTest, FluidFallsOntoTheEmblemAndTheFloorOnTheCpu) {
   ExpectBenchmarkDone(o, run.name);
   // Three jets of 800 a second for 5 s, less the frames cut to 0.1 s.
   EXPECT_GE(particles, 2000);
-  EXPECT_GE(restingOnEmblem, 5) << "at most " << touchedEmblem << " on the emblem";
+  // How many stay depends on the frames the scene got (about 30 on a quiet
+  // machine, a few under heavy load); a run without the emblem's collision
+  // leaves none.
+  EXPECT_GT(restingOnEmblem, 0) << "at most " << touchedEmblem << " on the emblem";
   EXPECT_GT(onFloor, particles / 4);
   EXPECT_EQ(belowFloor, 0);
   const std::string trace = Trace();
