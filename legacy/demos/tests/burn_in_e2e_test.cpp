@@ -217,12 +217,13 @@ TEST(WindowCapturePlace, FirstFreeSpotElseLeastCovered) {
     POINT expected;
   };
   const Row rows[] = {
-      {"empty screen: the top-left corner", {}, {0, 0}},
-      {"a centred window: still the corner", {{480, 380, 806, 645}}, {0, 0}},
-      {"the corner taken: right of it, on the 16-pixel grid", {{0, 0, 330, 300}}, {336, 0}},
-      {"no free spot: the first of least overlap (56 columns of the lower window)",
-       {{0, 0, 1280, 700}, {0, 700, 1000, 1024}},
-       {944, 704}},
+      {"empty screen: the bottom-right corner", {}, {954, 759}},
+      {"a centred window: still the corner", {{480, 380, 806, 645}}, {954, 759}},
+      {"the corner taken: left of it, on the 16-pixel grid", {{900, 700, 1280, 1024}}, {570, 759}},
+      {"the lower part taken: up along the right edge", {{0, 300, 1280, 1024}}, {954, 23}},
+      {"no free spot: the least overlap (36 columns of the lower window)",
+       {{0, 0, 1280, 700}, {300, 700, 1280, 1024}},
+       {10, 759}},
   };
   for (const Row &row : rows) {
     const POINT spot = LeastCoveredSpot(326, 265, 1280, 1024, row.others);

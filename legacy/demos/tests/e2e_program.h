@@ -200,12 +200,15 @@ inline WindowCapture ReadScreenUnder(HWND window) {
 
 // The top-left corner where a w x h window on a screen of sw x sh overlaps
 // the rectangles `others` least (not at all where it can), scanned in steps
-// of 16 pixels from the top-left corner.
+// of 16 pixels from the bottom-right corner: the tests' other windows open
+// at the top-left or in the middle, and one that opens over a capture
+// leaves its pixels there until the captured program's next frame.
 inline POINT LeastCoveredSpot(int w, int h, int sw, int sh, const std::vector<RECT> &others) {
-  POINT best = {0, 0};
+  const int right = sw > w ? sw - w : 0, bottom = sh > h ? sh - h : 0;
+  POINT best = {right, bottom};
   long long bestArea = -1;
-  for (int y = 0; y == 0 || y + h <= sh; y += 16)
-    for (int x = 0; x == 0 || x + w <= sw; x += 16) {
+  for (int y = bottom; y >= 0; y -= 16)
+    for (int x = right; x >= 0; x -= 16) {
       const RECT spot = {x, y, x + w, y + h};
       long long area = 0;
       for (const RECT &o : others) {
