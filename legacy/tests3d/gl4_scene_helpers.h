@@ -25,8 +25,20 @@ void UnbindUnits(int count);
 // Draw settings with normals and texture coordinates at `program`'s
 // locations of the mesh's generic attributes; patches or triangles.
 cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches);
-// The mesh once through `program`, as patches or as triangles.
-void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches = true);
+
+// Mesa's software rasteriser loses patches of a draw whose tessellated
+// output passes 65535 vertices (the sphere of GF OC Test at level 32 came
+// out as loose bands): a mesh's patches go in draws that stay below that.
+constexpr int kTessVerticesPerDraw = 65535;
+// Patches per draw when no level of the draw exceeds maxLevel (at least 1).
+int PatchesPerDraw(float maxLevel);
+// The bound mesh's triangles as patches of three vertices, in as many draws
+// as PatchesPerDraw asks (attributes bound with bindAttribsOpenGL).
+void DrawPatchBatches(cMesh *mesh, float maxLevel);
+// The mesh once through `program`: as patches (levels up to maxLevel), or
+// as plain triangles.
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel);
+void DrawMeshTriangles(cMesh *mesh, cGpuShader *program);
 
 // Score parameters, extra information and the information line shared by
 // the tessellation tests.

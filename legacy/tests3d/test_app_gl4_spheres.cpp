@@ -2,6 +2,7 @@
 // plane, two shadow-casting spot lights, a flying camera. Scene creation,
 // the frame's passes and the release run on the render thread with the
 // test's context current; nothing in a frame allocates.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,13 +33,19 @@ vec4 Rgb1(const float c[3]) { return vec4{c[0], c[1], c[2], 1.0f}; }
 
 // Attribute locations of the mesh in `program` (tangents only when asked:
 // another program's tangent location could name one of this program's
-// inputs) and its patches drawn once.
-void DrawPatches(cMesh *mesh, cGpuShader *program, bool patches, bool tangents) {
+// inputs) and the mesh drawn once: as patches at the levels of its draw
+// parameters (or the far level, when that is higher), else as triangles.
+void DrawPatches(cMesh *mesh, cGpuShader *program, bool patches, bool tangents, float farLevel) {
   cMeshDrawSettings settings = MeshSettingsFor(mesh, program, patches);
   mesh->tangentLocation = tangents ? program->getAttribLocation("In_Tangent") : -1;
   settings.useTangents = tangents ? 1 : 0;
   settings.instanceCount = 1;
-  mesh->renderInstancedOpenGL(&settings);
+  mesh->bindAttribsOpenGL(&settings);
+  if (patches)
+    DrawPatchBatches(mesh, std::max({mesh->drawParams[2], mesh->drawParams[3], farLevel}));
+  else
+    mesh->drawAttribsOpenGL(&settings);
+  mesh->unbindAttribsOpenGL(&settings);
 }
 
 const cVexa_3DTestApp_GL4_TessySpheresOnPlane::SphereRow kSpheres2202[] = {
@@ -465,14 +472,14 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::ambientPass() {
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawAmbientTess(cMesh *mesh) {
   SetMeshTessParams(ambientTessProgram, mesh);
   SetVec4(ambientTessProgram, "MatAmbient", mesh->materialColors[0]);
-  DrawPatches(mesh, ambientTessProgram, true, false);
+  DrawPatches(mesh, ambientTessProgram, true, false, tessThresholdLevel);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawAmbient(cMesh *mesh) {
   ambientProgram->setUniformMatrix4fv("ModelMatrix", mesh->modelMatrix.m);
   ambientProgram->setUniform1f("UVScale", mesh->drawParams[0]);
   SetVec4(ambientProgram, "MatAmbient", mesh->materialColors[0]);
-  DrawPatches(mesh, ambientProgram, false, false);
+  DrawPatches(mesh, ambientProgram, false, false, 0.0f);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::shadowMapPass(cLight *light) {
@@ -524,7 +531,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawZPassTess(cMesh *mesh) {
   SetTessView(zPassTessProgram, *this);
   zPassTessProgram->setUniform1i("bumpMap", 0);
   SetMeshTessParams(zPassTessProgram, mesh);
-  DrawPatches(mesh, zPassTessProgram, true, false);
+  DrawPatches(mesh, zPassTessProgram, true, false, tessThresholdLevel);
   zPassTessProgram->unbind();
 }
 
@@ -606,7 +613,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTess(cMesh *mesh) {
   SetMeshTessParams(shadowTessProgram, mesh);
   SetVec4(shadowTessProgram, "MatDiffuse", mesh->materialColors[1]);
   SetVec4(shadowTessProgram, "MatSpecular", mesh->materialColors[2]);
-  DrawPatches(mesh, shadowTessProgram, true, true);
+  DrawPatches(mesh, shadowTessProgram, true, true, tessThresholdLevel);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTexPhong(cMesh *mesh) {
@@ -614,7 +621,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTexPhong(cMesh *mesh) {
   shadowTexPhongProgram->setUniform1f("UVScale", mesh->drawParams[0]);
   SetVec4(shadowTexPhongProgram, "MatDiffuse", mesh->materialColors[1]);
   SetVec4(shadowTexPhongProgram, "MatSpecular", mesh->materialColors[2]);
-  DrawPatches(mesh, shadowTexPhongProgram, false, false);
+  DrawPatches(mesh, shadowTexPhongProgram, false, false, 0.0f);
 }
 
 // ---------------------------------------------------------------- texts

@@ -1,6 +1,7 @@
 // The OpenGL 3 and 4 tests: the OpenGL 3 base and the Fractal Flame with
 // its particle-count dialog, the OpenGL 4 base, Furry and Tessy and GF OC
 // Test. The sphere tests are in test_app_gl4_spheres.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -394,8 +395,36 @@ cMeshDrawSettings MeshSettingsFor(cMesh *mesh, cGpuShader *program, bool patches
   return settings;
 }
 
-void DrawTessMesh(cMesh *mesh, cGpuShader *program, bool patches) {
-  cMeshDrawSettings settings = MeshSettingsFor(mesh, program, patches);
+int PatchesPerDraw(float maxLevel) {
+  // A triangle patch at level n (rounded up to even, as fractional even
+  // spacing does; at most 64) makes 3 (n/2) (n/2 + 1) + 1 vertices.
+  int n = maxLevel < 1.0f ? 1 : maxLevel > 64.0f ? 64 : static_cast<int>(std::ceil(maxLevel));
+  n += n & 1;
+  const int vertices = 3 * (n / 2) * (n / 2 + 1) + 1;
+  return kTessVerticesPerDraw / vertices > 0 ? kTessVerticesPerDraw / vertices : 1;
+}
+
+void DrawPatchBatches(cMesh *mesh, float maxLevel) {
+  if (!mesh->indexBuffer || mesh->faceCount == 0) return;
+  const uint32_t batch = static_cast<uint32_t>(PatchesPerDraw(maxLevel));
+  const GLenum type = mesh->indexSize == 2 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  const size_t indexBytes = mesh->indexSize == 2 ? 4 : 2;
+  for (uint32_t first = 0; first < mesh->faceCount; first += batch) {
+    const uint32_t count = mesh->faceCount - first < batch ? mesh->faceCount - first : batch;
+    glDrawElements(GL_PATCHES, static_cast<GLsizei>(3 * count), type,
+                   reinterpret_cast<const void *>(static_cast<uintptr_t>(3 * first) * indexBytes));
+  }
+}
+
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel) {
+  cMeshDrawSettings settings = MeshSettingsFor(mesh, program, true);
+  mesh->bindAttribsOpenGL(&settings);
+  DrawPatchBatches(mesh, maxLevel);
+  mesh->unbindAttribsOpenGL(&settings);
+}
+
+void DrawMeshTriangles(cMesh *mesh, cGpuShader *program) {
+  cMeshDrawSettings settings = MeshSettingsFor(mesh, program, false);
   mesh->bindAttribsOpenGL(&settings);
   mesh->drawAttribsOpenGL(&settings);
   mesh->unbindAttribsOpenGL(&settings);
@@ -543,7 +572,7 @@ void cVexa_3DTestApp_GL4_FurryTessyTest::renderScene(float) {
 
   coreProgram->bind();
   coreProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
-  DrawTessMesh(coreMesh, coreProgram, false);
+  DrawMeshTriangles(coreMesh, coreProgram);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -564,7 +593,7 @@ void cVexa_3DTestApp_GL4_FurryTessyTest::renderScene(float) {
       BindUnit(0, layer);
       bound = layer;
     }
-    furMesh->drawAttribsOpenGL(&settings);
+    DrawPatchBatches(furMesh, std::max(tessLevelInner, tessLevelOuter));
   }
   furMesh->unbindAttribsOpenGL(&settings);
   furProgram->unbind();
@@ -662,7 +691,7 @@ void cVexa_3DTestApp_GL4_TessySphere::renderScene(float) {
   const float e = static_cast<float>(elapsedMs) * 0.002f;
   modelMatrix.Mat44RotationEuler(11.0f * e, 23.0f * e, 7.0f * e);
   sphereProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
-  DrawTessMesh(sphereMesh, sphereProgram);
+  DrawTessMesh(sphereMesh, sphereProgram, std::max(tessLevelInner, tessLevelOuter));
   sphereProgram->unbind();
   glDisable(GL_CULL_FACE);
   UnbindUnits(3);

@@ -9,6 +9,7 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -62,9 +63,12 @@ struct Image {
     const uint8_t *p = rgba.data() + 4 * ((h - 1 - yFromTop) * w + x);
     return Rgb{p[0], p[1], p[2]};
   }
+  // Opaque, as the window shows it (blending leaves other alphas behind).
   void savePng(const char *path) const {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size() / 3; ++i) std::memcpy(&rgb[3 * i], &rgba[4 * i], 3);
     stbi_flip_vertically_on_write(1);
-    stbi_write_png(path, w, h, 4, rgba.data(), w * 4);
+    stbi_write_png(path, w, h, 3, rgb.data(), w * 3);
   }
 };
 
@@ -272,33 +276,102 @@ TEST_F(TestRun, FractalFlameDrawsItsParticles) {
   EXPECT_GT(warm, 200) << "flame pixels in the middle half";
 }
 
-TEST_F(TestRun, GfOcSphereIsTessellatedAndLit) {
-  g_runParams.width = 320;
-  g_runParams.height = 240;
-  auto *test = Install(new Observed<cVexa_3DTestApp_GL4_TessySphere>());
+// A tessellation test whose first `wanted` frames are read back after the
+// scene and before the logos and the display, over a background of one
+// plain colour (kBackdrop); ESC follows the last one. Render thread.
+const Rgb kBackdrop{0, 255, 0};
+
+template <class Base>
+class SceneFrames : public Base {
+public:
+  bool createScene() override {
+    if (!Base::createScene()) return false;
+    for (auto &corner : this->backgroundColors) {
+      corner[0] = kBackdrop.r / 255.0f;
+      corner[1] = kBackdrop.g / 255.0f;
+      corner[2] = kBackdrop.b / 255.0f;
+      corner[3] = 1.0f;
+    }
+    this->backgroundDirty.store(1);
+    return true;
+  }
+  void drawLogos(float dt) override {
+    if (frames.size() < wanted) {
+      Image image;
+      image.w = this->clientWidth;
+      image.h = this->clientHeight;
+      image.rgba.resize(static_cast<size_t>(image.w) * image.h * 4);
+      glReadBuffer(GL_BACK);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, image.w, image.h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+      if (glError == GL_NO_ERROR) glError = glGetError();
+      frames.push_back(std::move(image));
+      if (frames.size() == wanted) PostMessageA(this->window, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    Base::drawLogos(dt);
+  }
+  size_t wanted = 1;
+  std::vector<Image> frames;
+  GLenum glError = GL_NO_ERROR;
+};
+
+bool IsBackdrop(const Rgb &p) {
+  return std::abs(p.r - kBackdrop.r) + std::abs(p.g - kBackdrop.g) + std::abs(p.b - kBackdrop.b) < 8;
+}
+
+// Rec. 601 weights.
+double Luminance(const Rgb &p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
+
+// Window position (x right, y down) of a world point seen by the test's
+// camera.
+bool ProjectToWindow(const cVexa_3DTestApp &t, const float world[3], int *x, int *y) {
+  Mat44 viewProjection;
+  t.projectionMatrix.Mat44Multiply(viewProjection, t.viewMatrix);
+  const float *m = viewProjection.m;
+  float clip[4];
+  for (int r = 0; r < 4; ++r) clip[r] = m[r] * world[0] + m[4 + r] * world[1] + m[8 + r] * world[2] + m[12 + r];
+  if (clip[3] <= 0.0f) return false;
+  *x = static_cast<int>((clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(t.clientWidth));
+  *y = static_cast<int>((1.0f - clip[1] / clip[3]) * 0.5f * static_cast<float>(t.clientHeight));
+  return true;
+}
+
+// GF OC Test at its level 32: the whole sphere shows. The displacement only
+// lifts the surface, so every pixel inside the undisplaced sphere's outline
+// belongs to it; patches lost by the rasteriser leave the backdrop between
+// bands.
+TEST_F(TestRun, GfOcSphereIsWhole) {
+  g_options.visual_indicators = 0;
+  auto *test = Install(new SceneFrames<cVexa_3DTestApp_GL4_TessySphere>());
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2201));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit(240000));
   EXPECT_EQ(0, g_testRunFailed.load());
-  ASSERT_TRUE(test->captured);
+  ASSERT_EQ(1u, test->frames.size());
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
   EXPECT_EQ(nullptr, test->sphereMesh) << "released with the scene";
   char params[64];
   ASSERT_TRUE(test->getScoreParams(params, sizeof params));
   EXPECT_NE(nullptr, std::strstr(params, "_32_32")) << params;
-  const Image &img = test->image;
+  const Image &img = test->frames[0];
   img.savePng("test3d_gf_oc.png");
-  // The sphere (radius 10 seen from 27 units) fills the middle of the
-  // window; the background there would be a smooth brown gradient. The
-  // lit, textured surface differs from pixel to pixel.
-  int differing = 0;
-  for (int y = img.h / 3; y < img.h * 2 / 3; ++y)
-    for (int x = img.w / 3; x < img.w * 2 / 3 - 1; ++x) {
-      const Rgb a = img.at(x, y), b = img.at(x + 1, y);
-      differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12 ? 1 : 0;
+
+  const float centre[3] = {0, 0, 0};
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ProjectToWindow(*test, centre, &cx, &cy));
+  // The outline of a sphere of radius 10 seen from |eye| away.
+  const double distance = std::sqrt(10.0 * 10.0 + 25.0 * 25.0);
+  const double radius = std::tan(std::asin(10.0 / distance)) * test->projectionMatrix.m[5] * img.h / 2;
+  int inside = 0, covered = 0;
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+      if (r >= 0.95) continue;
+      ++inside;
+      covered += IsBackdrop(img.at(x, y)) ? 0 : 1;
     }
-  EXPECT_GT(differing, 300) << "a textured sphere in the middle third";
+  EXPECT_GE(covered, inside * 99 / 100) << covered << " of " << inside << " pixels inside the outline";
 }
 
 TEST_F(TestRun, FurryTessyDrawsFurShellsAroundTheTorus) {
@@ -347,29 +420,14 @@ public:
   }
 };
 
-// Window position (x right, y down) of a world point seen by the test's
-// camera.
-bool ProjectToWindow(const cVexa_3DTestApp &t, const float world[3], int *x, int *y) {
-  Mat44 viewProjection;
-  t.projectionMatrix.Mat44Multiply(viewProjection, t.viewMatrix);
-  const float *m = viewProjection.m;
-  float clip[4];
-  for (int r = 0; r < 4; ++r) clip[r] = m[r] * world[0] + m[4 + r] * world[1] + m[8 + r] * world[2] + m[12 + r];
-  if (clip[3] <= 0.0f) return false;
-  *x = static_cast<int>((clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<float>(t.clientWidth));
-  *y = static_cast<int>((1.0f - clip[1] / clip[3]) * 0.5f * static_cast<float>(t.clientHeight));
-  return true;
-}
-
-// Mean luminance (Rec. 601 weights) of the (2r+1)^2 pixels around (x, y).
+// Mean luminance of the (2r+1)^2 pixels around (x, y).
 double MeanLuminance(const Image &img, int x, int y, int r) {
   double sum = 0;
   int n = 0;
   for (int yy = y - r; yy <= y + r; ++yy)
     for (int xx = x - r; xx <= x + r; ++xx) {
       if (xx < 0 || yy < 0 || xx >= img.w || yy >= img.h) continue;
-      const Rgb p = img.at(xx, yy);
-      sum += 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+      sum += Luminance(img.at(xx, yy));
       ++n;
     }
   return n ? sum / n : 0.0;
