@@ -440,12 +440,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::ambientPass() {
   if (groundTessellated) {
     BindUnit(0, groundDiffuse);
     BindUnit(1, groundBump);
-    // The plane is only ever seen from above, and its generated triangles
-    // wind clockwise from there: it is drawn without culling, like the
-    // flat plane of 2202.
-    glDisable(GL_CULL_FACE);
     drawAmbientTess(groundMesh);
-    glEnable(GL_CULL_FACE);
   } else {
     ambientProgram->bind();
     ambientProgram->setUniformMatrix4fv("ViewMatrix", viewMatrix.m);
@@ -589,9 +584,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::lightingPass(cLight *light, bool a
     BindUnit(1, groundDiffuse);
     BindUnit(2, groundBump);
     BindUnit(3, groundNormal);
-    glDisable(GL_CULL_FACE);
     drawShadowTess(groundMesh);
-    glEnable(GL_CULL_FACE);
   }
   for (int i = 0; i < sphereCount; ++i) {
     BindUnit(1, sphereDiffuse[i]);

@@ -8,8 +8,9 @@
 // world space already) and hands the light and eye vectors over in the
 // tangent frame: of N x (Model x z) and N x (Model x y) the longer one is
 // T (the second on a tie), B = N x T, all three taken to eye space. The
-// generated triangles wind clockwise: the order of the library's sphere and
-// torus, whose outer faces are the front faces with back-face culling on.
+// generated triangles keep the patches' counter-clockwise order: the
+// library's sphere, torus and plane wind their outer (upper) faces so, and
+// back-face culling keeps those.
 #define TESS_CONTROL                                               \
   "#version 400\n"                                                 \
   "layout(vertices = 3) out;\n"                                    \
@@ -38,7 +39,7 @@
 
 #define TESS_EVALUATION_HEAD                                                          \
   "#version 400\n"                                                                    \
-  "layout(triangles, fractional_even_spacing, cw) in;\n"                             \
+  "layout(triangles, fractional_even_spacing, ccw) in;\n"                            \
   "uniform mat4 ProjectionMatrix;\n"                                                  \
   "uniform mat4 ViewMatrix;\n"                                                        \
   "uniform mat4 ModelMatrix;\n"                                                       \
@@ -327,7 +328,7 @@ const GlslStageTexts kTestFurCoreProgram = {
 // read at level 0 (no derivatives outside the fragment stage).
 #define SPHERES_EVALUATION_HEAD(SPACING)                  \
   "#version 400\n"                                        \
-  "layout(triangles, " SPACING ", cw) in;\n"              \
+  "layout(triangles, " SPACING ", ccw) in;\n"             \
   "invariant gl_Position;\n"                              \
   "uniform mat4 ProjectionMatrix;\n"                      \
   "uniform mat4 ViewMatrix;\n"                            \

@@ -336,11 +336,14 @@ bool ProjectToWindow(const cVexa_3DTestApp &t, const float world[3], int *x, int
   return true;
 }
 
-// GF OC Test at its level 32: the whole sphere shows. The displacement only
-// lifts the surface, so every pixel inside the undisplaced sphere's outline
-// belongs to it; patches lost by the rasteriser leave the backdrop between
-// bands.
-TEST_F(TestRun, GfOcSphereIsWhole) {
+// GF OC Test at its level 32: the whole sphere shows, lit from the front.
+// The displacement only lifts the surface, so every pixel inside the
+// undisplaced sphere's outline belongs to it; the light sits just above the
+// camera, so the middle of the sphere is lit and its rim falls off to the
+// ambient term. A sphere drawn inside out shows the inside of its far half
+// (ambient only, from the middle to the rim); patches lost by the
+// rasteriser leave the backdrop between bands.
+TEST_F(TestRun, GfOcSphereIsWholeAndLitFromTheFront) {
   g_options.visual_indicators = 0;
   auto *test = Install(new SceneFrames<cVexa_3DTestApp_GL4_TessySphere>());
   ASSERT_NE(nullptr, test);
@@ -363,48 +366,80 @@ TEST_F(TestRun, GfOcSphereIsWhole) {
   // The outline of a sphere of radius 10 seen from |eye| away.
   const double distance = std::sqrt(10.0 * 10.0 + 25.0 * 25.0);
   const double radius = std::tan(std::asin(10.0 / distance)) * test->projectionMatrix.m[5] * img.h / 2;
-  int inside = 0, covered = 0;
+  int inside = 0, covered = 0, middleCount = 0, rimCount = 0;
+  double middle = 0, rim = 0;
   for (int y = 0; y < img.h; ++y)
     for (int x = 0; x < img.w; ++x) {
       const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
       if (r >= 0.95) continue;
+      const Rgb p = img.at(x, y);
       ++inside;
-      covered += IsBackdrop(img.at(x, y)) ? 0 : 1;
+      covered += IsBackdrop(p) ? 0 : 1;
+      if (r < 0.4) {
+        middle += Luminance(p);
+        ++middleCount;
+      } else if (r >= 0.8) {
+        rim += Luminance(p);
+        ++rimCount;
+      }
     }
+  ASSERT_GT(middleCount, 0);
+  ASSERT_GT(rimCount, 0);
+  middle /= middleCount;
+  rim /= rimCount;
   EXPECT_GE(covered, inside * 99 / 100) << covered << " of " << inside << " pixels inside the outline";
+  EXPECT_GT(middle, 1.3 * rim) << "middle " << middle << ", rim " << rim;
 }
 
-TEST_F(TestRun, FurryTessyDrawsFurShellsAroundTheTorus) {
-  g_runParams.width = 320;
-  g_runParams.height = 240;
-  auto *test = Install(new Observed<cVexa_3DTestApp_GL4_FurryTessyTest>());
+// Furry and Tessy, turned where it starts, drawn once without its shells
+// and once with them: the shells in front of the inner torus cover most of
+// it with translucent fur. Shells drawn inside out keep only their far
+// halves, which the inner torus hides.
+template <class Base>
+class CoreThenShells : public SceneFrames<Base> {
+public:
+  void renderScene(float dt) override {
+    const uint32_t run = this->elapsedMs;
+    this->elapsedMs = 0;
+    this->furPasses = this->frames.empty() ? 0 : 100;
+    Base::renderScene(dt);
+    this->elapsedMs = run;
+  }
+};
+
+TEST_F(TestRun, FurryTessyShellsCoverTheInnerTorus) {
+  g_options.visual_indicators = 0;
+  auto *test = Install(new CoreThenShells<cVexa_3DTestApp_GL4_FurryTessyTest>());
   ASSERT_NE(nullptr, test);
+  test->wanted = 2;
   ASSERT_TRUE(SelectTestById(2204));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit(240000));
   EXPECT_EQ(0, g_testRunFailed.load());
-  ASSERT_TRUE(test->captured);
+  ASSERT_EQ(2u, test->frames.size());
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
   EXPECT_EQ(nullptr, test->furLayers) << "released with the scene";
   EXPECT_EQ(nullptr, test->furMesh);
   char params[64];
   ASSERT_TRUE(test->getScoreParams(params, sizeof params));
   EXPECT_NE(nullptr, std::strstr(params, "_12_8")) << params;
-  const Image &img = test->image;
-  img.savePng("test3d_furry_tessy.png");
-  // The torus (outer radius 18 seen from 30 units, turned about x by
-  // about 90 degrees) covers the middle of the window; the background there
-  // would be a smooth dark-brown gradient (channel sum at most 178). Lit,
-  // textured fur differs from pixel to pixel and is brighter than that.
-  int differing = 0, bright = 0;
-  for (int y = img.h / 3; y < img.h * 2 / 3; ++y)
-    for (int x = img.w / 4; x < img.w * 3 / 4 - 1; ++x) {
-      const Rgb a = img.at(x, y), b = img.at(x + 1, y);
-      differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12 ? 1 : 0;
-      bright += a.r + a.g + a.b > 200 ? 1 : 0;
+  const Image &core = test->frames[0], &fur = test->frames[1];
+  core.savePng("test3d_furry_tessy_core.png");
+  fur.savePng("test3d_furry_tessy.png");
+  int corePixels = 0, changed = 0, fringe = 0;
+  for (int y = 0; y < core.h; ++y)
+    for (int x = 0; x < core.w; ++x) {
+      const Rgb a = core.at(x, y), b = fur.at(x, y);
+      if (IsBackdrop(a)) {
+        fringe += IsBackdrop(b) ? 0 : 1;
+        continue;
+      }
+      ++corePixels;
+      changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24 ? 1 : 0;
     }
-  EXPECT_GT(differing, 300) << "a textured torus in the middle";
-  EXPECT_GT(bright, 300) << "lit surface brighter than the background";
+  EXPECT_GT(corePixels, core.w * core.h / 6) << "the inner torus in the middle";
+  EXPECT_GT(changed, corePixels / 3) << changed << " of " << corePixels << " inner-torus pixels under fur";
+  EXPECT_GT(fringe, 0) << "fur beyond the inner torus's outline";
 }
 
 // The sphere tests with their camera held where it starts (the scene sees
@@ -472,7 +507,8 @@ TEST_F(TestRun, TessySpheresCastShadowsOnThePlane) {
 
 // The v2 scene: a tessellated, displaced plane under a head-light. Its
 // first frame draws without a GL error and the plane, lit by the first
-// light, fills the bottom of the window.
+// light, fills the bottom of the window. Back faces are culled: a plane
+// whose patches came out wound the wrong way would leave it black.
 TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   g_options.visual_indicators = 0;
   g_runParams.width = 320;
