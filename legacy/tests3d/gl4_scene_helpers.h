@@ -6,9 +6,6 @@
 
 #include "test_app_gl.h"
 
-// Stage, link and program failure texts of the scenes' programs.
-extern const TestProgramErrors kSceneErrors;
-
 // An image of the program's data library, with mipmaps, linear filtering
 // and anisotropy 16 (1 on a software rasteriser); false after the box
 // `failure` (formatted with the test's name).

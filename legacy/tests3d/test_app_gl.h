@@ -349,6 +349,9 @@ public:
 
 protected:
   bool buildScene(const SceneRecipe &recipe);
+  // The stages through createShaderProgram: a failure names the program
+  // and the stage in its box.
+  cGpuShader *buildProgram(const char *programName, const GlslStageTexts &stages);
   // Sphere i's three images "<key>-diffuse", "-bump", "-normal".
   bool loadSphereTextures(int i, const char *key);
   // Depth comparison, linear filtering, clamped at the edge.

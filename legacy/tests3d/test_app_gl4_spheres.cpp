@@ -180,22 +180,28 @@ bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createShadowTarget(int width, int 
 }
 
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createAmbientTessProgram() {
-  return (ambientTessProgram = BuildTestProgram(name, kTestAmbientTessProgram, kSceneErrors)) != nullptr;
+  return (ambientTessProgram = buildProgram("AmbientPass_Tess_Shader", kTestAmbientTessProgram)) != nullptr;
 }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createZPassTessProgram() {
-  return (zPassTessProgram = BuildTestProgram(name, kTestZPassTessProgram, kSceneErrors)) != nullptr;
+  return (zPassTessProgram = buildProgram("ZPass_Tess_Shader", kTestZPassTessProgram)) != nullptr;
 }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createShadowTessProgram() {
-  return (shadowTessProgram = BuildTestProgram(name, kTestShadowTessProgram, kSceneErrors)) != nullptr;
+  return (shadowTessProgram = buildProgram("ShadowMapping_Tess_Shader", kTestShadowTessProgram)) != nullptr;
 }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createAmbientProgram() {
-  return (ambientProgram = BuildTestProgram(name, kTestAmbientProgram, kSceneErrors)) != nullptr;
+  return (ambientProgram = buildProgram("Ambient_Shader", kTestAmbientProgram)) != nullptr;
 }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createZPassProgram() {
-  return (zPassProgram = BuildTestProgram(name, kTestZPassProgram, kSceneErrors)) != nullptr;
+  return (zPassProgram = buildProgram("ZPass_Shader", kTestZPassProgram)) != nullptr;
 }
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createShadowTexPhongProgram() {
-  return (shadowTexPhongProgram = BuildTestProgram(name, kTestShadowTexPhongProgram, kSceneErrors)) != nullptr;
+  return (shadowTexPhongProgram = buildProgram("ShadowMapping_TexPhong_Shader", kTestShadowTexPhongProgram)) != nullptr;
+}
+
+cGpuShader *cVexa_3DTestApp_GL4_TessySpheresOnPlane::buildProgram(const char *programName,
+                                                                 const GlslStageTexts &stages) {
+  return createShaderProgram(programName, stages.vertex, stages.tessControl, stages.tessEvaluation, nullptr,
+                             stages.fragment);
 }
 
 bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createScene() { return buildScene(kScene2202); }

@@ -346,6 +346,8 @@ bool cVexa_3DTestApp_GL4::createContext() {
   return false;
 }
 
+// Stage and link failure texts of GF OC Test's and Furry and Tessy's
+// programs.
 const TestProgramErrors kSceneErrors = {"%s - %s", "%s - %s", "%s - Shader program creation failed: %s"};
 
 bool LoadDataTexture(const char *testName, const char *key, const char *failure, cTexture *&texture) {

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -528,6 +530,78 @@ TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   // first light (dim orange, 110 to 150 units away) lights it. Unlit, it
   // would show the ambient term alone (luminance about 1).
   EXPECT_GT(MeanLuminance(img, 177, 205, 12), 6.0) << "the lit plane below the spheres";
+}
+
+// A shader stage that does not compile, put in through the context's
+// function table: the first stage of `type` whose text holds `marker`
+// (any, when null) gets a text with an undeclared name instead. Render
+// thread, between the table's load and the scene's programs.
+struct BrokenStage {
+  GLenum type;
+  const char *marker;
+  const char *expected;  // the box's text up to the compiler's log
+};
+BrokenStage g_brokenStage;
+bool g_stageBroken = false;
+decltype(NYX5_GLEntryPoints::ShaderSource) g_realShaderSource = nullptr;
+
+void APIENTRY BreakingShaderSource(GLuint shader, GLsizei count, const GLchar *const *texts, const GLint *lengths) {
+  GLint type = 0;
+  g_nyx5GLEntryPoints.GetShaderiv(shader, GL_SHADER_TYPE, &type);
+  const bool marked = !g_brokenStage.marker || (count > 0 && std::strstr(texts[0], g_brokenStage.marker));
+  if (!g_stageBroken && static_cast<GLenum>(type) == g_brokenStage.type && marked) {
+    g_stageBroken = true;
+    static const GLchar *const kBroken[1] = {"#version 400\nvoid main() { undeclaredValue = 1.0; }\n"};
+    g_realShaderSource(shader, 1, kBroken, nullptr);
+    return;
+  }
+  g_realShaderSource(shader, count, texts, lengths);
+}
+
+class BrokenSpheres : public cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2 {
+public:
+  bool createScene() override {
+    g_realShaderSource = g_nyx5GLEntryPoints.ShaderSource;
+    g_nyx5GLEntryPoints.ShaderSource = BreakingShaderSource;
+    const bool ok = cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2::createScene();
+    g_nyx5GLEntryPoints.ShaderSource = g_realShaderSource;
+    return ok;
+  }
+};
+
+std::string ReadText(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sphere tests build their programs by name: a stage that fails shows
+// the program's name, the stage and the compiler's log, and the run ends
+// without a frame.
+TEST_F(TestRun, SphereProgramFailuresNameTheProgramAndTheStage) {
+  const BrokenStage cases[] = {
+      {GL_TESS_EVALUATION_SHADER, nullptr, "[AmbientPass_Tess_Shader] - evaluation shader creation failed: "},
+      {GL_TESS_CONTROL_SHADER, nullptr, "[AmbientPass_Tess_Shader] - control shader creation failed: "},
+      {GL_FRAGMENT_SHADER, "shadowFactor", "[ShadowMapping_Tess_Shader] - pixel shader creation failed: "},
+  };
+  for (const BrokenStage &c : cases) {
+    g_brokenStage = c;
+    g_stageBroken = false;
+    auto *test = Install(new BrokenSpheres());
+    ASSERT_NE(nullptr, test);
+    const size_t logBefore = ReadText("emberon_log.txt").size();
+    ASSERT_TRUE(SelectTestById(2203));
+    ASSERT_TRUE(StartSelectedTest(false));
+    ASSERT_TRUE(PumpUntilQuit(120000)) << c.expected;
+    EXPECT_TRUE(g_stageBroken) << c.expected;
+    EXPECT_EQ(1, g_testRunFailed.load()) << c.expected;
+    EXPECT_EQ(0, test->frames.load()) << c.expected;
+    const std::string log = ReadText("emberon_log.txt").substr(logBefore);
+    const size_t at = log.find(c.expected);
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_NE(std::string::npos, log.find("undeclaredValue", at)) << "the compiler's log follows: " << log;
+  }
 }
 
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
