@@ -363,8 +363,13 @@ void cNyx5Demo_D3D9::drawLine(const vec4 &p0, const vec4 &c0, const vec4 &p1, co
   }
 }
 
+// The D3DX font draws through its sprite, which draws nothing outside its
+// begin and end.
 void cNyx5Demo_D3D9::drawGraphText(int x, int y, const char *text) {
-  if (fonts[0]) fonts[0]->drawTextD3D9(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+  if (!fonts[0]) return;
+  fonts[0]->beginD3D9();
+  fonts[0]->drawTextD3D9(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", text);
+  fonts[0]->endD3D9();
 }
 
 // ------------------------------------------------------------------ frame

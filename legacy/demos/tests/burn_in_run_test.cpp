@@ -380,6 +380,93 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                   std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
 
+// Two pictures of a run with the furry object hidden: one once the first
+// temperature sample is in (graphs on), one two frames after the graphs
+// were switched off. Render thread.
+struct GraphCapture {
+  std::mutex mutex;
+  uint32_t secondAt = 0;
+  int w = 0, h = 0;
+  std::vector<uint8_t> withGraph, withoutGraph;
+};
+GraphCapture g_graphCapture;
+
+void CaptureGraphOnAndOff(cNyx5Demo &demo, uint32_t frame) {
+  std::lock_guard<std::mutex> lock(g_graphCapture.mutex);
+  GraphCapture &c = g_graphCapture;
+  if (frame == 1 && demo.isFurryObjectVisible()) demo.toggleFurryObject();
+  const bool sampled = !demo.temperatureHistory.empty() && !demo.temperatureHistory[0].empty();
+  if (c.withGraph.empty() && sampled && frame > 2) {
+    c.w = demo.clientWidth;
+    c.h = demo.clientHeight;
+    c.withGraph = ReadFront(demo, c.w, c.h);
+    StoreFlag(g_runOptions.render_temp_graphs, 0);
+    c.secondAt = frame + 2;
+  } else if (!c.withGraph.empty() && c.withoutGraph.empty() && frame >= c.secondAt) {
+    c.withoutGraph = ReadFront(demo, c.w, c.h);
+  }
+}
+
+class BurnInGraphCaption : public BurnInRun, public ::testing::WithParamInterface<DrawCase> {};
+
+// The temperature graph's caption ("GPU 1: 61°C ...", white) shows beside
+// the curve: white pixels that go when the graphs are switched off. Every
+// other overlay is off and the object hidden, so nothing else changes.
+TEST_P(BurnInGraphCaption, CaptionIsDrawn) {
+  const DrawCase &c = GetParam();
+  g_options.test3d = c.test3d;
+  g_options.render_temp_graphs = 1;
+  g_options.gpu_load_meter = 0;
+  g_options.gpu_thermometer = 0;
+  g_options.render_gpu_monitor = 0;
+  g_options.render_general_indicators = 0;
+  g_runParams.runMode = kRunModeStability;
+  g_runParams.width = 400;
+  g_runParams.height = 300;
+  UseTwoGpus();
+  {
+    std::lock_guard<std::mutex> lock(g_graphCapture.mutex);
+    g_graphCapture.withGraph.clear();
+    g_graphCapture.withoutGraph.clear();
+  }
+  SetDemoFrameObserverForTesting(CaptureGraphOnAndOff);
+  ASSERT_TRUE(StartBurnIn());
+  const DWORD start = GetTickCount();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_graphCapture.mutex);
+      if (!g_graphCapture.withoutGraph.empty()) break;
+    }
+    if (GetTickCount() - start > 120000) break;
+    PumpUntilQuit(50);
+  }
+  PostEscape();
+  ASSERT_TRUE(PumpUntilQuit(30000));
+  ExpectNothingLeft();
+
+  std::lock_guard<std::mutex> lock(g_graphCapture.mutex);
+  ASSERT_FALSE(g_graphCapture.withoutGraph.empty()) << c.name;
+  const int w = g_graphCapture.w, h = g_graphCapture.h;
+  SavePng(std::string("burn_in_graph_") + c.file + ".png", g_graphCapture.withGraph, w, h);
+  int caption = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb on = PixelAt(g_graphCapture.withGraph, w, x, y, h);
+      const Rgb off = PixelAt(g_graphCapture.withoutGraph, w, x, y, h);
+      const bool white = on.r > 200 && on.g > 200 && on.b > 200;
+      if (white && on.r + on.g + on.b > off.r + off.g + off.b + 120) ++caption;
+    }
+  EXPECT_GT(caption, 40) << c.name << ": no caption beside the graph";
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, BurnInGraphCaption,
+                         ::testing::Values(DrawCase{2006, 0, "Direct3D 9", "d3d9"},
+                                           DrawCase{2010, 0, "Direct3D 10", "d3d10"},
+                                           DrawCase{2015, 0, "Direct3D 11", "d3d11"}),
+                         [](const ::testing::TestParamInfo<DrawCase> &info) {
+                           return std::string(info.param.file);
+                         });
+
 // The radial blur samples the picture drawn off-screen: the middle of the
 // frame shows the fur (not black) and differs from the same frame drawn
 // without the pass.
