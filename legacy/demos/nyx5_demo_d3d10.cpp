@@ -206,6 +206,13 @@ bool cNyx5Demo_D3D10::init(HWND window, int width, int height) {
   effect->GetVariableByName("radial_blur_scale_mul")->AsScalar()->SetFloat(g_app.radialBlurScale);
 
   meshLayout = LayoutFor(device, effect, "RenderHudTex", kMeshLayout, 3);
+  if (!meshLayout) {
+    // Every mesh draw goes through it: without it the run would time empty
+    // frames.
+    WriteLog(&g_appLog, "Direct3D 10: input layout creation failed!");
+    ShowErrorBox("D3D10 initialization failed!");
+    return false;
+  }
   device->IASetInputLayout(meshLayout);
   for (cMesh *mesh : {furryMesh, furryMesh2, quadMesh}) mesh->setDeviceD3D10(device);
   hudMatrix = FurHudMatrix();

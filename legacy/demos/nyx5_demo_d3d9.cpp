@@ -259,7 +259,15 @@ bool cNyx5Demo_D3D9::init(HWND window, int width, int height) {
                                         {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
                                         {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                         D3DDECL_END()};
-  device->CreateVertexDeclaration(elements, &furShellProgram->vertexDeclaration9);
+  const HRESULT declared = device->CreateVertexDeclaration(elements, &furShellProgram->vertexDeclaration9);
+  if (FAILED(declared) || !furShellProgram->vertexDeclaration9) {
+    // Every draw goes through it: without it the run would time empty frames.
+    furShellProgram->vertexDeclaration9 = nullptr;
+    WriteLog(&g_appLog, "Direct3D 9: vertex declaration creation failed (0x%08lX)!",
+             static_cast<unsigned long>(declared));
+    ShowErrorBox("D3D9 initialization failed!");
+    return false;
+  }
 
   for (cMesh *mesh : {furryMesh, furryMesh2, quadMesh}) mesh->setDeviceD3D9(device);
   hudMatrix = FurHudMatrix();

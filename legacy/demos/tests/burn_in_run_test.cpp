@@ -20,6 +20,8 @@
 #include "tweakbar.h"
 
 #include <windows.h>
+#include <d3d10.h>
+#include <d3d9.h>
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -777,6 +779,106 @@ std::string ReadText(const char *path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Replaces one entry of a COM class's function table for every object of
+// that class in the process, while the patch lives: Wine's devices do not
+// fail on demand, and a demo makes its device inside its init.
+class SharedVtablePatch {
+public:
+  SharedVtablePatch(void *object, int index, void *function)
+      : entry_(&(*static_cast<void ***>(object))[index]) {
+    VirtualProtect(entry_, sizeof(void *), PAGE_EXECUTE_READWRITE, &protection_);
+    original_ = *entry_;
+    *entry_ = function;
+  }
+  ~SharedVtablePatch() {
+    *entry_ = original_;
+    DWORD unused = 0;
+    VirtualProtect(entry_, sizeof(void *), protection_, &unused);
+  }
+
+private:
+  void **entry_;
+  void *original_ = nullptr;
+  DWORD protection_ = 0;
+};
+
+HRESULT STDMETHODCALLTYPE NoVertexDeclaration(IDirect3DDevice9 *, const D3DVERTEXELEMENT9 *,
+                                              IDirect3DVertexDeclaration9 **declaration) {
+  if (declaration) *declaration = nullptr;
+  return E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE NoInputLayout(ID3D10Device *, const D3D10_INPUT_ELEMENT_DESC *, UINT, const void *, SIZE_T,
+                                        ID3D10InputLayout **layout) {
+  if (layout) *layout = nullptr;
+  return E_OUTOFMEMORY;
+}
+
+// A device of the API, only for its function table.
+IUnknown *ProbeDevice(int api, HWND window) {
+  if (api == 10) {
+    ID3D10Device *device = nullptr;
+    D3D10CreateDevice(nullptr, D3D10_DRIVER_TYPE_HARDWARE, nullptr, 0, D3D10_SDK_VERSION, &device);
+    return device;
+  }
+  IDirect3D9 *d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!d3d) return nullptr;
+  D3DPRESENT_PARAMETERS present = {};
+  present.Windowed = TRUE;
+  present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  present.hDeviceWindow = window;
+  IDirect3DDevice9 *device = nullptr;
+  d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
+                    &device);
+  d3d->Release();
+  return device;
+}
+
+struct LayoutFailure {
+  int test3d;
+  int api;
+  int entry;  // CreateVertexDeclaration of IDirect3DDevice9, CreateInputLayout of ID3D10Device
+  void *function;
+  const char *step;
+  const char *box;
+};
+
+// Without the vertex declaration (Direct3D 9) or the mesh input layout
+// (Direct3D 10) nothing the fur demo draws would reach the screen: init
+// fails with the API's box and the run ends as one that could not start.
+TEST_F(BurnInRun, MissingVertexLayoutFailsTheInit) {
+  const LayoutFailure cases[] = {
+      {2006, 9, 86, reinterpret_cast<void *>(&NoVertexDeclaration),
+       "Direct3D 9: vertex declaration creation failed (0x8007000E)!", "D3D9 initialization failed!"},
+      {2010, 10, 78, reinterpret_cast<void *>(&NoInputLayout), "Direct3D 10: input layout creation failed!",
+       "D3D10 initialization failed!"},
+  };
+  HWND window = CreateWindowA("STATIC", "probe", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
+  for (const LayoutFailure &c : cases) {
+    IUnknown *probe = ProbeDevice(c.api, window);
+    ASSERT_NE(nullptr, probe) << c.step;
+    {
+      SharedVtablePatch patch(probe, c.entry, c.function);
+      g_options.test3d = c.test3d;
+      g_runParams.runMode = kRunModeBenchmark;
+      const size_t logBefore = ReadText("emberon_log.txt").size();
+      ASSERT_TRUE(StartBurnIn()) << c.step;
+      int code = -1;
+      EXPECT_TRUE(PumpUntilQuit(60000, &code)) << c.step;
+      EXPECT_EQ(2, code) << c.step << ": a run that could not start";
+      EXPECT_EQ(0, g_runResults.benchmarkCompleted) << c.step;
+      ExpectNothingLeft();
+      const std::string log = ReadText("emberon_log.txt").substr(logBefore);
+      const size_t step = log.find(c.step);
+      EXPECT_NE(std::string::npos, step) << log;
+      EXPECT_NE(std::string::npos, log.find(c.box, step == std::string::npos ? 0 : step)) << log;
+    }
+    probe->Release();
+  }
+  DestroyWindow(window);
 }
 
 int Occurrences(const std::string &text, const std::string &what) {
