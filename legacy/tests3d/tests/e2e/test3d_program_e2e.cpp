@@ -119,8 +119,10 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
 }
 
-// The tests of OpenGL 3 and 4 without the GUI: a 320x240 stability run
-// ended by ESC after its first frames, and the same start on a context
+// The tests of OpenGL 3 and 4 without the GUI: a stability run ended by
+// ESC after its first frames (320x240; the tessellation tests 160x120: a
+// frame of Furry and Tessy's hundred shells takes the software rasteriser
+// a minute at 320x240 on a busy machine), and the same start on a context
 // whose version Mesa reports lower. Mesa reads MESA_GL_VERSION_OVERRIDE
 // from the process's Unix environment, which a variable set here does not
 // reach: CTest sets it (3.2COMPAT) for the whole test program of that case.
@@ -131,13 +133,18 @@ struct SceneCase {
   int id;
   const char *name;
   const char *versionMessage;
+  const char *size;  // the run's switches
 };
 const SceneCase kSceneCases[] = {
-    {2101, "Fractal Flame (GL3)", "Fractal Flame (GL3) - this test requires an OpenGL 3.3 support."},
-    {2201, "GF OC Test (GL4)", "GF OC Test (GL4): render window creation failed!"},
-    {2204, "Furry and Tessy Test (GL4)", "Furry and Tessy Test (GL4): render window creation failed!"},
-    {2202, "Tessy Spheres on Plane (GL4)", "Tessy Spheres on Plane (GL4): render window creation failed!"},
-    {2203, "Tessy Spheres on Plane v2 (GL4)", "Tessy Spheres on Plane v2 (GL4): render window creation failed!"},
+    {2101, "Fractal Flame (GL3)", "Fractal Flame (GL3) - this test requires an OpenGL 3.3 support.",
+     "/width=320 /height=240"},
+    {2201, "GF OC Test (GL4)", "GF OC Test (GL4): render window creation failed!", "/width=160 /height=120"},
+    {2204, "Furry and Tessy Test (GL4)", "Furry and Tessy Test (GL4): render window creation failed!",
+     "/width=160 /height=120"},
+    {2202, "Tessy Spheres on Plane (GL4)", "Tessy Spheres on Plane (GL4): render window creation failed!",
+     "/width=160 /height=120"},
+    {2203, "Tessy Spheres on Plane v2 (GL4)", "Tessy Spheres on Plane v2 (GL4): render window creation failed!",
+     "/width=160 /height=120"},
 };
 
 class Test3DScenes : public ::testing::TestWithParam<SceneCase> {};
@@ -145,8 +152,7 @@ class Test3DScenes : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   const SceneCase &c = GetParam();
   Program program(("tests3d_e2e_scene_" + std::to_string(c.id)).c_str());
-  ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) +
-                            " /run_mode=2 /width=320 /height=240"));
+  ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) + " /run_mode=2 " + c.size));
   HWND window = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, 60000);
   ASSERT_NE(nullptr, window) << program.log();
   const std::string initDone = std::string(c.name) + " - initialization done.";
