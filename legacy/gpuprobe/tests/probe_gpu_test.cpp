@@ -195,6 +195,13 @@ protected:
   // Names the profile (or none) as a user does, and starts the library as
   // the program does: a 32 x 32 hidden window and an OpenGL 4.3 probe.
   void start(const char *profile) {
+    useProfile(profile);
+    ASSERT_NE(nullptr, ProbeGPU::instance());
+    ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+    ASSERT_TRUE(ProbeGPU::isHardwareFound()) << "Wine shows a primary display device";
+  }
+
+  static void useProfile(const char *profile) {
     if (profile) {
       const std::string path = std::string(GPU_SENSORS_PROFILE_DIR) + "/" + profile;
       SetEnvironmentVariableA(kGpuProfileVariable, path.c_str());
@@ -203,9 +210,6 @@ protected:
     }
     std::string error;
     ASSERT_TRUE(ReloadProcessGpuSim(&error)) << error;
-    ASSERT_NE(nullptr, ProbeGPU::instance());
-    ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
-    ASSERT_TRUE(ProbeGPU::isHardwareFound()) << "Wine shows a primary display device";
   }
 
   void TearDown() override {
@@ -450,6 +454,39 @@ TEST_F(ProbeGpuLibrary, PrimaryFactsFollowThePrimarysVendor) {
     SetProbeSystemReader(nullptr);
     SetAtiEscapeTransport(nullptr);
   }
+}
+
+// An NVIDIA primary adapter whose driver still has its legacy control panel,
+// on a machine without NVAPI: the driver description is made of the control
+// panel's version text, and the graphics memory is the control panel's.
+TEST_F(ProbeGpuLibrary, NvidiaPrimaryWithItsControlPanel) {
+  class Machine : public PrimaryMachine {
+  public:
+    using PrimaryMachine::PrimaryMachine;
+    std::string controlPanel;
+    bool controlPanelLibraryPath(char *path, size_t size) override {
+      return std::snprintf(path, size, "%s", controlPanel.c_str()) < static_cast<int>(size);
+    }
+    bool readValue(const char *path, const char *name, RegistryValue *out) override {
+      if (std::string(name) != "DriverDate" || !keyExists(path))
+        return PrimaryMachine::readValue(path, name, out);
+      *out = RegistryValue{};
+      out->type = REG_SZ;
+      out->size = sizeof "6-2-2010";
+      std::memcpy(out->data, "6-2-2010", out->size);
+      return true;
+    }
+  } machine("PCI\\VEN_10DE&DEV_11C0&SUBSYS_099510DE&REV_A1", 512, 1);
+  backend_test::NvCplStandIn standIn;
+  ASSERT_TRUE(standIn.loaded()) << standIn.path;
+  machine.controlPanel = standIn.path;
+  standIn.configure(std::string("258.96\0", 7), 1024, true);
+  SetProbeSystemReader(&machine);
+  SetAtiEscapeTransport(&machine);
+  start(nullptr);
+  EXPECT_EQ(1, ProbeGPU::getPrimaryVendorCode());
+  EXPECT_STREQ("Forceware 258.96 (6-2-2010)", ProbeGPU::getDriverDescription());
+  EXPECT_EQ(1024, ProbeGPU::getGraphicsMemorySize());
 }
 
 // The per-vendor readings at full load (the profile's clock held at 30 s):
