@@ -168,6 +168,11 @@ void HardwareCaps::queryDriverRegistry() {
                   open + 1);
   }
   readDriverKey(key, false);
+  // The version and date come from the class key that names the primary
+  // adapter, and from no other: a second "DriverVersion" read from the last
+  // class key opened would give the same text when one matched, and when
+  // none did, the version of another device's driver (a key at \0003
+  // belongs to whatever adapter Windows put there).
   for (int i = 0; i < 4; ++i) {
     std::snprintf(classKey, sizeof classKey, kDisplayClassKey, i);
     if (KeyNamesDevice(*reader_, classKey, primaryVendorId, primaryDeviceId)) {

@@ -621,4 +621,20 @@ TEST(HardwareCapsTest, NvCplDriverTextAndMemory) {
   caps.release();
 }
 
+// On Windows 2000 and XP only a class key that names the primary adapter
+// gives the driver version: with none, another adapter's key gives nothing.
+TEST_F(DriverRegistryTest, Nt5WithoutAMatchingClassKeyKeepsUnknownVersion) {
+  reader.os = {VER_PLATFORM_WIN32_NT, 5, 1, 2600, "", VER_NT_WORKSTATION, false, false};
+  primary(kNvId, kNvDeviceKey);
+  const std::string classKey =
+      "SYSTEM\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\000";
+  for (int i = 0; i < 4; ++i) {
+    reader.setText(classKey + std::to_string(i), "MatchingDeviceId", "pci\\ven_1106&dev_3122");
+    reader.setText(classKey + std::to_string(i), "DriverVersion", "6.14.10.0001");
+  }
+  caps.init();
+  caps.queryDriverRegistry();
+  EXPECT_STREQ(caps.driverVersion, "Unknown version");
+}
+
 }  // namespace
