@@ -261,6 +261,56 @@ TEST_F(ProbeGpuLibrary, WithoutAProfileStartsWithNoGpu) {
   EXPECT_EQ(0, OwnProbeWindows());
 }
 
+// A machine whose display devices include no primary one, with the mixed
+// boards' driver libraries installed: the probe runs (and its back ends find
+// the boards) but the library does not start, and however often the shell
+// starts it, one probe's window, context and records exist until shutdown
+// releases them.
+TEST_F(ProbeGpuLibrary, WithoutAPrimaryDisplayDeviceNothingStartsAndNothingStays) {
+  backend_test::QuietSystemReader machine;
+  machine.addPrimary("PCI\\VEN_10DE&DEV_11C0&SUBSYS_099510DE&REV_A1");
+  machine.devices.back().stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;  // a secondary only
+  SetProbeSystemReader(&machine);
+  useProfile("mixed.profile");
+  ASSERT_NE(nullptr, ProbeGPU::instance());
+
+  ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+  EXPECT_FALSE(ProbeGPU::isHardwareFound());
+  EXPECT_EQ(-1, ProbeGPU::getPrimaryVendorId());
+  EXPECT_EQ(-1, ProbeGPU::getPrimaryDeviceId());
+  float t = 7;
+  EXPECT_FALSE(ProbeGPU::readGpuTemperatures(0, &t, nullptr, nullptr, nullptr)) << "not started";
+  EXPECT_EQ(7, t);
+  const int32_t records = ProbeGPU::getGpuCount();
+  EXPECT_EQ(3, records) << "two NVIDIA boards and one AMD board";
+  EXPECT_EQ(1, OwnProbeWindows());
+  const HGLRC context = wglGetCurrentContext();
+  EXPECT_NE(nullptr, context) << "the OpenGL probe ran";
+
+  for (int again = 0; again < 2; ++again) {
+    SCOPED_TRACE(again + 2);
+    EXPECT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+    EXPECT_FALSE(ProbeGPU::isHardwareFound());
+    EXPECT_EQ(records, ProbeGPU::getGpuCount());
+    EXPECT_EQ(1, OwnProbeWindows());
+    EXPECT_EQ(context, wglGetCurrentContext());
+  }
+
+  EXPECT_FALSE(ProbeGPU::shutdown()) << "it never started";
+  EXPECT_EQ(0, ProbeGPU::getGpuCount());
+  EXPECT_EQ(0, OwnProbeWindows());
+  EXPECT_EQ(nullptr, wglGetCurrentContext());
+  WNDCLASSA windowClass;
+  EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "ProbeGPU_DummyW", &windowClass));
+  EXPECT_FALSE(ProbeGPU::shutdown()) << "nothing left to release";
+
+  // The facade can be built and started again, now on a machine with one.
+  SetProbeSystemReader(nullptr);
+  start("mixed.profile");
+  EXPECT_EQ(3, ProbeGPU::getGpuCount());
+  EXPECT_EQ(1, OwnProbeWindows());
+}
+
 TEST_F(ProbeGpuLibrary, MixedBoardsSortedByBusAndReadFromTheRightBoard) {
   start("mixed.profile");
   ASSERT_EQ(3, ProbeGPU::getGpuCount());
