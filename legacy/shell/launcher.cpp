@@ -11,6 +11,7 @@
 #include "monitoring_tools.h"
 #include "resource_ids.h"
 #include "result_dialog.h"
+#include "test_framework.h"
 #include "ui_helpers.h"
 #include "unattended.h"
 
@@ -282,6 +283,9 @@ void CloseMainDialog() {
   ReadSettingsPage(g_app.settingsPage);
   ReadBurnInPage(g_app.burnInPage);
   ReadZelbenchPage(g_app.zelbenchPage);
+  // A run still going ends here, before the program frees what its render
+  // thread uses (the test objects, the fur layers, the GPU table).
+  StopRunningTest();
   SelectTestFromCombo(g_app.tests3DPage);
   FreeSkin();
   if (g_renderThread != nullptr)
