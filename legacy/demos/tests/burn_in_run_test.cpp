@@ -864,6 +864,7 @@ TEST_F(BurnInRun, MissingVertexLayoutFailsTheInit) {
       SharedVtablePatch patch(probe, c.entry, c.function);
       g_options.test3d = c.test3d;
       g_runParams.runMode = kRunModeBenchmark;
+      g_runParams.maxTimeMs = 1000;  // a run that starts anyway soon ends as a completed one
       const size_t logBefore = ReadText("emberon_log.txt").size();
       ASSERT_TRUE(StartBurnIn()) << c.step;
       int code = -1;
