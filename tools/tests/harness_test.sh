@@ -2,6 +2,8 @@
 # Checks of the test harness itself:
 #  1. tools/run-ctest.sh lists a case that failed once and passed on its
 #     second try, fails the run for a case that failed twice, and counts both;
+#     a case that ctest reports "Not Run" (its program or a required file is
+#     missing) fails the run, while a case that skips itself does not;
 #  2. tools/wine-run ended by a caller's timeout leaves none of the Windows
 #     processes it started behind (the program and a child it started);
 #  3. a program started by its file through tools/wine-run (and so through
@@ -29,8 +31,16 @@ add_test(NAME steady COMMAND true)
 add_test(NAME flaky COMMAND sh -c "if [ -e '$work/marker' ]; then exit 0; fi; echo first-try-output-line; touch '$work/marker'; exit 1")
 # A parameterised case's name holds blanks, as GoogleTest's discovery writes it.
 add_test(NAME "Set/Flaky.Case/1  # GetParam() = 1" COMMAND sh -c "if [ -e '$work/marker2' ]; then exit 0; fi; touch '$work/marker2'; exit 1")
+# Skips itself, as GoogleTest's skipped cases are registered.
+add_test(NAME skips COMMAND sh -c "echo '[  SKIPPED ] not here'")
+set_tests_properties(skips PROPERTIES SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
 if(WITH_BROKEN)
   add_test(NAME broken COMMAND sh -c "echo always broken; exit 3")
+endif()
+if(WITH_MISSING)
+  add_test(NAME no_program COMMAND $work/no-such-program)
+  add_test(NAME no_file COMMAND true)
+  set_tests_properties(no_file PROPERTIES REQUIRED_FILES $work/no-such-file)
 endif()
 EOF
 cmake -S "$work/proj" -B "$work/build" -DWITH_BROKEN=ON >/dev/null || exit 1
@@ -46,14 +56,24 @@ check "the listing names the flaky case" listed_under 'passed only on their seco
 check "the broken case is listed as failed twice" listed_under 'failed twice' broken
 check "a name with blanks is run again and listed" \
   grep -q '^  Set/Flaky.Case/1  # GetParam() = 1 -- first failure' "$work/report/summary.txt"
-check "the counts" grep -qx 'passed=3 failed=1 retried=2 skipped=0' "$work/report/summary.txt"
+check "the counts" grep -qx 'passed=3 failed=1 retried=2 skipped=1 notrun=0' "$work/report/summary.txt"
 
 rm -f "$work/marker" "$work/marker2"
 cmake -S "$work/proj" -B "$work/build" -DWITH_BROKEN=OFF >/dev/null || exit 1
 "$tools/run-ctest.sh" "$work/report" --test-dir "$work/build" >"$work/run2.txt" 2>&1
 rc=$?
 check "a case passing on its retry passes the run" test "$rc" = 0
-check "and is still counted as retried" grep -qx 'passed=3 failed=0 retried=2 skipped=0' "$work/report/summary.txt"
+check "and is still counted as retried" grep -qx 'passed=3 failed=0 retried=2 skipped=1 notrun=0' "$work/report/summary.txt"
+check "the slowest cases are listed" grep -q 'the ten slowest cases' "$work/report/summary.txt"
+
+cmake -S "$work/proj" -B "$work/build" -DWITH_MISSING=ON >/dev/null || exit 1
+"$tools/run-ctest.sh" "$work/report" --test-dir "$work/build" >"$work/run3.txt" 2>&1
+rc=$?
+check "a case that did not run fails the run" test "$rc" != 0
+check "the cases that did not run are listed" listed_under 'did not run' no_program
+check "with their reason" grep -q '^  no_file -- .*required file' "$work/report/summary.txt"
+check "and counted as failed, not skipped" \
+  grep -qx 'passed=3 failed=2 retried=0 skipped=1 notrun=2' "$work/report/summary.txt"
 
 # --- 2. wine-run ended by a timeout -------------------------------------------
 if [ "${HARNESS_SKIP_WINE:-0}" = 1 ]; then
