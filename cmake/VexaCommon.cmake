@@ -14,6 +14,11 @@ if(VEXA_ARCH STREQUAL "i686")
   add_link_options(-Wl,--large-address-aware)
 endif()
 
+# CTest's limit of a case whose waits end on progress: above the longest
+# wait of common/test_support/progress_wait.h (kHangMs, 20 minutes), so it is
+# reached only by a hang that no wait of the case saw.
+set(VEXA_TEST_TIMEOUT_HANG 1500)
+
 # Can this machine run the programs of this tree under Wine? 64-bit always;
 # 32-bit only where the kernel runs Wine's 32-bit loader (some kernels are
 # built without 32-bit support). Where it cannot, the i686 tests are built
@@ -33,30 +38,40 @@ endif()
 
 # vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest executable, run under Wine by CTest. Every test case is listed
-# by name (discovered at test time, through the emulator).
+# by name (discovered at test time, through the emulator). Test programs get
+# the shared test helpers (common/test_support).
 include(GoogleTest)
 function(vexa_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dep::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vexa_test_support dep::gtest_main)
   if(NOT VEXA_CAN_RUN_TESTS)
     return()
   endif()
+  # The waits in the tests end on progress and give up only on a hang
+  # (common/test_support/progress_wait.h: 20 minutes at most); CTest's limit
+  # lies above theirs, so that a hang is reported by the wait that saw it.
+  set(_props TIMEOUT ${VEXA_TEST_TIMEOUT_HANG})
   # Cases of one program share its working directory. Where they write the
-  # same files there (logs, score and temperature files of whole runs), the
-  # folder sets VEXA_TEST_LOCK and its cases run one at a time.
-  # A folder whose cases are slower sets VEXA_TEST_TIMEOUT (seconds).
-  if(VEXA_TEST_TIMEOUT)
-    set(_props TIMEOUT ${VEXA_TEST_TIMEOUT})
-  else()
-    set(_props TIMEOUT 120)
+  # same files there (the legacy code's log, score and temperature files),
+  # the folder sets VEXA_TEST_OWN_FOLDER and each case runs in a folder of
+  # its own below it (tools/wine-run-case). Where its cases must take turns
+  # for another reason (windows read back from the screen), the folder sets
+  # VEXA_TEST_LOCK.
+  if(VEXA_TEST_OWN_FOLDER)
+    get_target_property(_emulator ${name} CROSSCOMPILING_EMULATOR)
+    if(_emulator STREQUAL "${CMAKE_SOURCE_DIR}/tools/wine-run")
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run-case)
+    endif()
   endif()
   if(VEXA_TEST_LOCK)
     list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
   endif()
+  # Listing the cases runs the program once under Wine: on a loaded machine
+  # that takes far longer than on a quiet one.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${_props})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "fake_gpu_probe.h"
 #include "log_watch.h"
+#include "test_support/progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,7 @@ TEST_F(TableFixture, MonitorThreadPollsAndStopsWithinTwoPeriods) {
   app.monitorPeriodMs = 300;
   const int before = probe.polls.load();
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
-  Sleep(700);
-  EXPECT_GE(probe.polls.load() - before, 2);
+  EXPECT_TRUE(test_support::WaitUntil("two polls", [&] { return probe.polls.load() - before >= 2; }));
   const DWORD start = GetTickCount();
   EXPECT_TRUE(StopGpuMonitorThread(app));
   EXPECT_LT(GetTickCount() - start, 600u);
@@ -206,16 +206,16 @@ TEST(GpuRecords, ReadersSeeOnlyWholeRecordsWhileTheMonitorPublishes) {
   app.monitorPeriodMs = 1;
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
 
-  // Reads for at least half a second and 50 polls (at most 10 s on a busy
-  // machine).
+  // Reads for at least half a second and 50 polls (the polls are the
+  // progress on a busy machine).
   int torn = 0, mismatched = 0, reads = 0;
   float first = -1, last = -1;
   GpuInfo g;
   const int pollsBefore = probe.polls.load();
-  const DWORD start = GetTickCount();
+  test_support::Patience patience("50 polls");
   for (;;) {
-    const DWORD elapsed = GetTickCount() - start;
-    if ((elapsed >= 500 && probe.polls.load() - pollsBefore >= 50) || elapsed >= 10000)
+    if ((patience.elapsedMs() >= 500 && probe.polls.load() - pollsBefore >= 50) ||
+        !patience.goOn(static_cast<uint64_t>(probe.polls.load())))
       break;
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(ReadGpuRecord(app, i, g));
