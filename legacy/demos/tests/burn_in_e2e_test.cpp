@@ -34,7 +34,7 @@ TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
   EXPECT_TRUE(test_support::WaitUntil(
       "six temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 6; },
-      [&] { return test_support::FileSize(xmlPath) + program.logSize(); }, 200));
+      [&] { return test_support::FileSize(xmlPath) + ProgramProgress(program); }, 200));
   SaveWindowPng(window, "burn_in_two_gpus.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait()) << program.log();
@@ -191,7 +191,7 @@ TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
   HWND window = WaitForBurnInWindow(program);
   ASSERT_NE(nullptr, window);
   EXPECT_TRUE(WaitUntilVisible(window, program));
-  const WindowCapture capture = CaptureWindow(window);
+  const WindowCapture capture = CaptureWindow(window, 0.5);
   capture.savePng("zelbench_2206_program.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(0, program.wait()) << program.log();

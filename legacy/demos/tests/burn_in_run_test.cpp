@@ -45,10 +45,11 @@
 
 namespace {
 
-// A run's progress: the 3D window's title (the render thread sets it once a
-// second) and the log's length.
+// A run's progress: its frames and milliseconds, the 3D window's title (the
+// render thread sets it once a second) and the log's length.
 uint64_t RunProgress() {
-  uint64_t progress = test_support::FileSize("emberon_log.txt");
+  uint64_t progress = test_support::FileSize("emberon_log.txt") + g_benchmarkFrames.load() +
+                      g_benchmarkElapsedMs.load();
   if (HWND window = g_burnInWindow.load()) {
     char title[256] = "";
     GetWindowTextA(window, title, sizeof title);

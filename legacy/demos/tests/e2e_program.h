@@ -52,6 +52,12 @@ inline std::string Column(const std::string &header, const std::string &row, con
   return "";
 }
 
+class Program;
+// The program's progress: its log's length, and the titles and pictures of
+// its windows (a heavy scene's frame can take minutes on a loaded machine,
+// and a benchmark writes nothing to its log while it runs).
+inline uint64_t ProgramProgress(const Program &program);
+
 class Program {
 public:
   // The program, its data library and (unless left out) the flag images
@@ -96,8 +102,8 @@ public:
   // growing (the reason is printed).
   int wait() {
     test_support::Patience patience("the end of the program in " + folder);
-    while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
-      if (!patience.goOn(logSize())) {
+    while (WaitForSingleObject(process.hProcess, 500) == WAIT_TIMEOUT) {
+      if (!patience.goOn(ProgramProgress(*this))) {
         std::printf("%s\n", patience.why().c_str());
         return -1;
       }
@@ -125,7 +131,7 @@ public:
 // of the same class: a window found by its class alone could be theirs.
 inline HWND WaitForWindowOfClass(const char *windowClass, const Program &program) {
   test_support::Patience patience(std::string("a window of class ") + windowClass);
-  while (!program.ended() && patience.goOn(program.logSize())) {
+  while (!program.ended() && patience.goOn(ProgramProgress(program))) {
     for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
          window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
       DWORD owner = 0;
@@ -143,7 +149,7 @@ inline HWND WaitForWindowOfClass(const char *windowClass, const Program &program
 inline ::testing::AssertionResult WaitUntilVisible(HWND window, const Program &program) {
   return test_support::WaitUntil(
       "the window to show", [&] { return IsWindowVisible(window) || !IsWindow(window); },
-      [&] { return program.logSize(); }, 100);
+      [&] { return ProgramProgress(program); }, 100);
 }
 
 inline int CountElements(const std::string &text, const char *what) {
@@ -221,6 +227,32 @@ inline WindowCapture ReadScreenUnder(HWND window) {
   return capture;
 }
 
+namespace e2e_detail {
+struct ProgressSearch {
+  DWORD processId;
+  uint64_t sum;
+};
+}  // namespace e2e_detail
+
+inline uint64_t ProgramProgress(const Program &program) {
+  e2e_detail::ProgressSearch search = {program.process.dwProcessId, program.logSize()};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto *s = reinterpret_cast<e2e_detail::ProgressSearch *>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
+        char title[256] = "";
+        GetWindowTextA(window, title, sizeof title);
+        const WindowCapture picture = ReadScreenUnder(window);
+        s->sum += std::hash<std::string>()(title) +
+                  std::hash<std::string>()(std::string(picture.rgba.begin(), picture.rgba.end()));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.sum;
+}
+
 // The top-left corner where a w x h window on a screen of sw x sh overlaps
 // the rectangles `others` least (not at all where it can), scanned in steps
 // of 16 pixels from the bottom-right corner: the tests' other windows open
@@ -283,15 +315,16 @@ inline void PlaceOnTopAlone(HWND window) {
   if (turn) CloseHandle(turn);
 }
 
-// A capture of `window` once the program has drawn a frame into it: the
-// window is placed on top alone, then the screen under it is read until
-// some of its client area is no longer black, or the wait gives up (the
-// last capture then): the window is gone, or its title (the render thread
-// sets it once a second) stops changing. On the software rasteriser a heavy
-// scene's frame can take most of a minute while other suites' programs run.
+// A capture of `window` once the program has drawn into it: the window is
+// placed on top alone, then the screen under it is read until more than
+// `drawn` of its client area is no longer black (the share a case's check
+// asks for), or the wait gives up (the last capture then): the window is
+// gone, or its picture and title have stopped changing. On the software
+// rasteriser a heavy scene's frame can take minutes while other suites'
+// programs run, and a moved window shows black until its next frame.
 // Afterwards the window is no longer topmost, so that it does not hide later
 // windows.
-inline WindowCapture CaptureWindow(HWND window) {
+inline WindowCapture CaptureWindow(HWND window, double drawn = 0.01) {
   PlaceOnTopAlone(window);
   test_support::Patience patience("a drawn frame in the window");
   WindowCapture capture;
@@ -300,9 +333,9 @@ inline WindowCapture CaptureWindow(HWND window) {
     capture = ReadScreenUnder(window);
     char title[256] = "";
     GetWindowTextA(window, title, sizeof title);
-    if (capture.drawnShare() > 0.01 || !IsWindow(window) ||
-        !patience.goOn(std::hash<std::string>()(title)))
-      break;
+    const uint64_t progress = std::hash<std::string>()(title) +
+                              std::hash<std::string>()(std::string(capture.rgba.begin(), capture.rgba.end()));
+    if (capture.drawnShare() > drawn || !IsWindow(window) || !patience.goOn(progress)) break;
   }
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return capture;

@@ -39,7 +39,7 @@ HWND PageWith(HWND launcher, int id) {
 // Waits while the program makes progress (see progress_wait.h).
 ::testing::AssertionResult WaitUntil(bool (*condition)(HWND), HWND window, const Program &program) {
   return test_support::WaitUntil(
-      "a window's state", [&] { return condition(window); }, [&] { return program.logSize(); }, 100);
+      "a window's state", [&] { return condition(window); }, [&] { return ProgramProgress(program); }, 100);
 }
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool Hidden(HWND window) { return IsWindowVisible(window) == FALSE; }
@@ -74,7 +74,7 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
         GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
         return std::strncmp(name, "GPU 1: ", 7) == 0;
       },
-      [&] { return program.logSize(); }, 100));
+      [&] { return ProgramProgress(program); }, 100));
   EXPECT_STRNE(name, "GPU 1: unknown");
   EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
   // The profile's boards reach full load after two seconds; the monitor
@@ -107,10 +107,16 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
     const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
     // The page's controls paint after the skin; on a loaded machine that
     // can take a moment after the window was placed for the capture.
+    // The skin's header band (a pixel in the middle, a twentieth down) and
+    // the page's texts and buttons below 60 %.
+    auto painted = [](const WindowCapture &c) {
+      if (c.rgba.empty()) return false;
+      const unsigned char *header = &c.rgba[(static_cast<size_t>(c.height / 20) * c.width + c.width / 2) * 4];
+      return header[0] + header[1] + header[2] > 30 && LightPixels(c.rgba, c.width, c.height, c.height * 6 / 10) > 200;
+    };
     WindowCapture capture = CaptureWindow(launcher);
-    test_support::Patience patience("the page's controls");
-    while (LightPixels(capture.rgba, capture.width, capture.height, capture.height * 6 / 10) <= 200 &&
-           patience.goOn(program.logSize())) {
+    test_support::Patience patience("the skin and the page's controls");
+    while (!painted(capture) && patience.goOn(ProgramProgress(program))) {
       Sleep(200);
       capture = ReadScreenUnder(launcher);
     }
@@ -225,7 +231,7 @@ TEST(Launcher, ZelbenchStressRunShowsTheInitBoxUntilItsWindowShows) {
   HWND box = nullptr;
   EXPECT_TRUE(test_support::WaitUntil(
       "the init box", [&] { return (box = OtherDialog(program, launcher)) != nullptr || program.ended(); },
-      [&] { return program.logSize(); }, 20));
+      [&] { return ProgramProgress(program); }, 20));
   ASSERT_NE(box, nullptr) << program.log();
   char text[64] = "";
   GetDlgItemTextA(box, IDC_INIT_BOX_TEXT, text, sizeof text);

@@ -99,7 +99,7 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
   EXPECT_TRUE(test_support::WaitUntil(
       "eight temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 8; },
-      [&] { return test_support::FileSize(xmlPath) + program.logSize(); }, 200));
+      [&] { return test_support::FileSize(xmlPath) + ProgramProgress(program); }, 200));
   const WindowCapture capture = CaptureWindow(window);
   capture.savePng("test3d_wavy_plane_two_gpus.png");
   const std::vector<unsigned char> &image = capture.rgba;
@@ -151,8 +151,8 @@ TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   const std::string initDone = std::string(c.name) + " - initialization done.";
   EXPECT_TRUE(test_support::WaitUntil(
       initDone, [&] { return program.log().find(initDone) != std::string::npos || program.ended(); },
-      [&] { return program.logSize(); }, 200));
-  const WindowCapture capture = CaptureWindow(window);
+      [&] { return ProgramProgress(program); }, 200));
+  const WindowCapture capture = CaptureWindow(window, 0.5);
   capture.savePng("test3d_scene_" + std::to_string(c.id) + ".png");
   char title[256] = "";
   GetWindowTextA(window, title, sizeof title);
