@@ -36,13 +36,14 @@ else()
   set(VEXA_CAN_RUN_TESTS ON)
 endif()
 
-# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LOCKED_CASES <gtest filter>])
 # A GoogleTest executable, run under Wine by CTest. Every test case is listed
 # by name (discovered at test time, through the emulator). Test programs get
-# the shared test helpers (common/test_support).
+# the shared test helpers (common/test_support). With LOCKED_CASES, only the
+# cases that match the filter take VEXA_TEST_LOCK.
 include(GoogleTest)
 function(vexa_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCKED_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vexa_test_support dep::gtest_main)
   if(NOT VEXA_CAN_RUN_TESTS)
@@ -52,6 +53,12 @@ function(vexa_add_gtest name)
   # (common/test_support/progress_wait.h: 20 minutes at most); CTest's limit
   # lies above theirs, so that a hang is reported by the wait that saw it.
   set(_props TIMEOUT ${VEXA_TEST_TIMEOUT_HANG})
+  # A folder of heavy cases (whole runs on the software rasteriser) sets
+  # VEXA_TEST_COST: CTest starts them before the light ones when it has no
+  # times of an earlier run yet, so that they do not make the run's tail.
+  if(VEXA_TEST_COST)
+    list(APPEND _props COST ${VEXA_TEST_COST})
+  endif()
   # Cases of one program share its working directory. Where they write the
   # same files there (the legacy code's log, score and temperature files),
   # the folder sets VEXA_TEST_OWN_FOLDER and each case runs in a folder of
@@ -64,16 +71,18 @@ function(vexa_add_gtest name)
       set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run-case)
     endif()
   endif()
-  if(VEXA_TEST_LOCK)
-    list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
-  endif()
   # Listing the cases runs the program once under Wine: on a loaded machine
   # that takes far longer than on a quiet one.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 600
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${_props})
+  set(_discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(VEXA_TEST_LOCK AND ARG_LOCKED_CASES)
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "-${ARG_LOCKED_CASES}" PROPERTIES ${_props})
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "${ARG_LOCKED_CASES}"
+      PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
+  elseif(VEXA_TEST_LOCK)
+    gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
+  else()
+    gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props})
+  endif()
 endfunction()
 
 # vexa_component(<library> [PUBLIC_LIBS <targets...>] [LIBS <targets...>]

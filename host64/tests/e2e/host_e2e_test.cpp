@@ -506,7 +506,15 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
 std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h);
 
+// The read-back cases keep their window above the other cases' windows (the
+// cases that read nothing run beside them): a window's pixels on the screen
+// are whatever lies on top there.
+void KeepOnTop(HWND window) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
+  KeepOnTop(window);
   RECT client;
   GetClientRect(window, &client);
   POINT origin = {0, 0};
@@ -522,7 +530,10 @@ std::vector<unsigned char> ReadWindow(HWND window, int w, int h);
 
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) { return ReadDc(nullptr, origin, w, h); }
 
-std::vector<unsigned char> ReadWindow(HWND window, int w, int h) { return ReadDc(window, {0, 0}, w, h); }
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h) {
+  KeepOnTop(window);
+  return ReadDc(window, {0, 0}, w, h);
+}
 
 std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h) {
   std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
