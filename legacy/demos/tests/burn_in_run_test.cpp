@@ -617,10 +617,12 @@ TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
 class SlowInitDemo : public cNyx5Demo_OpenGL_2 {
 public:
   bool init(HWND window, int width, int height) override {
+    initBegun.store(true);
     Sleep(1500);
     SetWindowTextA(window, "slow init");
     return cNyx5Demo_OpenGL_2::init(window, width, height);
   }
+  static inline std::atomic<bool> initBegun{false};
 };
 
 cNyx5Demo *MakeSlowDemo(DemoClass) { return new SlowInitDemo(); }
@@ -629,8 +631,14 @@ TEST_F(BurnInRun, StopDuringASlowInitWaitsForTheThread) {
   g_options.test3d = 2003;
   g_runParams.runMode = kRunModeStability;
   SetDemoFactoryForTesting(MakeSlowDemo);
+  SlowInitDemo::initBegun = false;
   ASSERT_TRUE(StartBurnIn());
-  Sleep(200);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the demo's init", [] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return SlowInitDemo::initBegun.load();
+  }, RunProgress));
   const DWORD start = GetTickCount();
   EXPECT_TRUE(CloseBurnIn());
   EXPECT_GE(GetTickCount() - start, 1000u) << "the stop must wait for the init to end";

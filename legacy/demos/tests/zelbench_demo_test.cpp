@@ -404,10 +404,18 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   ASSERT_NE(nullptr, demo->clothThread);
   ASSERT_NE(nullptr, demo->fluidThread);
   const HANDLE cloth = demo->clothThread, fluid = demo->fluidThread;
-  for (int i = 0; i < 3; ++i) {
-    Frame(0.5f);
-    Sleep(50);
-  }
+  for (int i = 0; i < 3; ++i) Frame(0.5f);
+  auto steps = [&] {
+    return static_cast<uint64_t>(demo->subTests[kZelbenchPhysX].clothSimulations) +
+           demo->subTests[kZelbenchPhysX].fluidSimulations;
+  };
+  EXPECT_TRUE(test_support::WaitUntil(
+      "steps of both threads",
+      [&] {
+        return demo->subTests[kZelbenchPhysX].clothSimulations > 0 &&
+               demo->subTests[kZelbenchPhysX].fluidSimulations > 0;
+      },
+      steps, 10));
   EXPECT_EQ(cloth, demo->clothThread);
   EXPECT_EQ(fluid, demo->fluidThread);
   EXPECT_GT(demo->subTests[kZelbenchPhysX].clothSimulations, 0);

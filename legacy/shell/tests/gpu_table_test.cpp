@@ -186,22 +186,22 @@ TEST_F(TableFixture, RunningMonitorPostsToALauncherSetLater) {
   app.monitorPeriodMs = 1;
   const int before = probe.polls.load();
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
-  // Bounds reached only by a hang: progress ends each wait.
-  const DWORD start = GetTickCount();
-  while (probe.polls.load() - before < 3 && GetTickCount() - start < 30000)
-    Sleep(1);
-  ASSERT_GE(probe.polls.load() - before, 3) << "the monitor polls without a launcher";
+  ASSERT_TRUE(test_support::WaitUntil(
+      "three polls without a launcher", [&] { return probe.polls.load() - before >= 3; },
+      [&] { return probe.polls.load(); }, 1));
 
   HWND launcher = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(launcher, nullptr);
   app.mainDialog = launcher;
   MSG message;
-  bool posted = false;
-  while (!posted && GetTickCount() - start < 30000) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
-    posted = PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE);
-  }
-  EXPECT_TRUE(posted) << "the running monitor saw the launcher";
+  EXPECT_TRUE(test_support::WaitUntil(
+      "the running monitor's message to the launcher",
+      [&] {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+        return PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE) !=
+               FALSE;
+      },
+      [&] { return probe.polls.load(); }, 0));
   app.mainDialog = nullptr;
   bool stopped = false;
   for (int attempt = 0; attempt < 2500 && !stopped; ++attempt)

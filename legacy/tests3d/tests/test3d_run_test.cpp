@@ -122,6 +122,7 @@ public:
 class SlowTriangle : public cVexa_3DTestApp_GL2_Triangle {
 public:
   bool init() override {
+    initBegun.store(true);
     Sleep(700);
     SetWindowTextA(window, "slow init");
     Sleep(800);
@@ -134,6 +135,7 @@ public:
     cVexa_3DTestApp_GL2_Triangle::destroyWindow();
     destroyMs += GetTickCount() - start;
   }
+  std::atomic<bool> initBegun{false};
   std::atomic<DWORD> initEnd{0};
   DWORD destroyMs = 0;  // UI thread
 };
@@ -492,7 +494,12 @@ TEST_F(TestRun, TwentyStopsDuringInitEachReturnSoonAfterIt) {
   auto *test = Install(new SlowTriangle());
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  Sleep(300);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the test's init", [&] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return test->initBegun.load();
+  }, RunProgress));
   for (int i = 0; i < 20; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
   ASSERT_TRUE(PumpUntilQuit(StopOnce));
   ASSERT_EQ(20u, g_stops.returnedAt.size());

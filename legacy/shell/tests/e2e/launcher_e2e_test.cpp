@@ -233,13 +233,13 @@ TEST(Launcher, ClosingItWhileATestRunsStopsTheTestFirstAndEnds) {
                  reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TESTS3D_STRESS)));
     // Its frames are being drawn once the loop has begun.
     const std::string loop = "Triangle of Death (GL2) - entering in render thread infinite loop";
-    for (DWORD start = GetTickCount();
-         program.log().find(loop) == std::string::npos && GetTickCount() - start < 60000;)
-      Sleep(100);
+    ASSERT_TRUE(test_support::WaitUntil(
+        "the test's render loop", [&] { return program.log().find(loop) != std::string::npos || program.ended(); },
+        [&] { return ProgramProgress(program); }, 100));
     ASSERT_NE(program.log().find(loop), std::string::npos) << program.log();
 
     PostMessageA(launcher, route.message, route.wp, 0);
-    ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+    ASSERT_EQ(program.wait(), 0) << program.log();
     const std::string log = program.log();
     const size_t stopped = log.find("Triangle of Death (GL2) - exit render thread ok.");
     ASSERT_NE(stopped, std::string::npos) << log;
