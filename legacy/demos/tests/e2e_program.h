@@ -301,7 +301,9 @@ inline BOOL CALLBACK AddVisibleWindow(HWND other, LPARAM param) {
 // take turns at this (a named mutex), so that two never pick one place.
 inline void PlaceOnTopAlone(HWND window) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "VexaEmberonE2EWindowPlacement");
-  const DWORD waited = turn ? WaitForSingleObject(turn, 10000) : WAIT_FAILED;
+  // Each holder keeps it for two moves of a window; one that dies holding
+  // it leaves it abandoned, which ends this wait too.
+  const DWORD waited = turn ? WaitForSingleObject(turn, INFINITE) : WAIT_FAILED;
   RECT r;
   GetWindowRect(window, &r);
   std::pair<HWND, std::vector<RECT>> others(window, {});
