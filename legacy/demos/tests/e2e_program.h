@@ -232,24 +232,24 @@ struct ProgressSearch {
   DWORD processId;
   uint64_t sum;
 };
+
+inline BOOL CALLBACK AddWindowProgress(HWND window, LPARAM data) {
+  auto *s = reinterpret_cast<ProgressSearch *>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
+  char title[256] = "";
+  GetWindowTextA(window, title, sizeof title);
+  const WindowCapture picture = ReadScreenUnder(window);
+  s->sum += std::hash<std::string>()(title) +
+            std::hash<std::string>()(std::string(picture.rgba.begin(), picture.rgba.end()));
+  return TRUE;
+}
 }  // namespace e2e_detail
 
 inline uint64_t ProgramProgress(const Program &program) {
   e2e_detail::ProgressSearch search = {program.process.dwProcessId, program.logSize()};
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto *s = reinterpret_cast<e2e_detail::ProgressSearch *>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
-        char title[256] = "";
-        GetWindowTextA(window, title, sizeof title);
-        const WindowCapture picture = ReadScreenUnder(window);
-        s->sum += std::hash<std::string>()(title) +
-                  std::hash<std::string>()(std::string(picture.rgba.begin(), picture.rgba.end()));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(e2e_detail::AddWindowProgress, reinterpret_cast<LPARAM>(&search));
   return search.sum;
 }
 
