@@ -30,17 +30,26 @@
 #include "run_options.h"
 #include "test_app_gl.h"
 #include "test_framework.h"
+#include "test_support/progress_wait.h"
 
 namespace {
 
-// Runs this thread's message loop until WM_QUIT or the timeout; true when
-// the quit message came. `onAppMessage` handles WM_APP thread messages.
-bool PumpUntilQuit(DWORD timeoutMs, void (*onAppMessage)() = nullptr) {
-  const DWORD start = GetTickCount();
+// The tests' frames drawn and the log's length: a run's progress.
+uint64_t RunProgress() {
+  uint64_t progress = test_support::FileSize("emberon_log.txt");
+  for (const cVexa_3DTestApp *t : g_testApps) progress += static_cast<uint64_t>(t->frames.load());
+  return progress;
+}
+
+// Runs this thread's message loop until WM_QUIT, while the run makes
+// progress (see progress_wait.h). `onAppMessage` handles WM_APP thread
+// messages.
+::testing::AssertionResult PumpUntilQuit(void (*onAppMessage)() = nullptr) {
+  test_support::Patience patience("the run's end (WM_QUIT)");
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return true;
+      if (msg.message == WM_QUIT) return ::testing::AssertionSuccess();
       if (msg.message == WM_APP && msg.hwnd == nullptr) {
         if (onAppMessage) onAppMessage();
         continue;
@@ -48,7 +57,7 @@ bool PumpUntilQuit(DWORD timeoutMs, void (*onAppMessage)() = nullptr) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    if (GetTickCount() - start > timeoutMs) return false;
+    if (!patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
@@ -119,6 +128,7 @@ public:
 class SlowTriangle : public cVexa_3DTestApp_GL2_Triangle {
 public:
   bool init() override {
+    initBegun.store(true);
     Sleep(700);
     SetWindowTextA(window, "slow init");
     Sleep(800);
@@ -131,6 +141,7 @@ public:
     cVexa_3DTestApp_GL2_Triangle::destroyWindow();
     destroyMs += GetTickCount() - start;
   }
+  std::atomic<bool> initBegun{false};
   std::atomic<DWORD> initEnd{0};
   DWORD destroyMs = 0;  // UI thread
 };
@@ -198,7 +209,7 @@ TEST_F(TestRun, TriangleRunsThroughSelectAndStartWithoutIndicators) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(nullptr, g_currentTest.load());
   EXPECT_EQ(nullptr, test->window);
   EXPECT_EQ(nullptr, test->renderThread);
@@ -235,7 +246,7 @@ TEST_F(TestRun, WavyPlaneStabilityShowsItsDisplay) {
   auto *test = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
   ASSERT_TRUE(SelectTestById(2002));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(test->captured);
   const Image &img = test->image;
   img.savePng("test3d_wavy_plane.png");
@@ -258,7 +269,7 @@ TEST_F(TestRun, FractalFlameDrawsItsParticles) {
   test->requestedCount = 500000;
   ASSERT_TRUE(SelectTestById(2101));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   g_app.startedFromCommandLine = 0;
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
@@ -351,7 +362,7 @@ TEST_F(TestRun, GfOcSphereIsWholeAndLitFromTheFront) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2201));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(240000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_EQ(1u, test->frames.size());
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -416,7 +427,7 @@ TEST_F(TestRun, FurryTessyShellsCoverTheInnerTorus) {
   test->wanted = 2;
   ASSERT_TRUE(SelectTestById(2204));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(240000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_EQ(2u, test->frames.size());
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -478,7 +489,7 @@ TEST_F(TestRun, TessySpheresCastShadowsOnThePlane) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2202));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(180000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -519,7 +530,7 @@ TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2203));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(180000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -593,7 +604,7 @@ TEST_F(TestRun, SphereProgramFailuresNameTheProgramAndTheStage) {
     const size_t logBefore = ReadText("emberon_log.txt").size();
     ASSERT_TRUE(SelectTestById(2203));
     ASSERT_TRUE(StartSelectedTest(false));
-    ASSERT_TRUE(PumpUntilQuit(120000)) << c.expected;
+    ASSERT_TRUE(PumpUntilQuit()) << c.expected;
     EXPECT_TRUE(g_stageBroken) << c.expected;
     EXPECT_EQ(1, g_testRunFailed.load()) << c.expected;
     EXPECT_EQ(0, test->frames.load()) << c.expected;
@@ -610,11 +621,11 @@ TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   auto *plane = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(triangle->escapePosted);
   ASSERT_TRUE(SelectTestById(2002));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(plane->escapePosted);
 
   tinyxml2::XMLDocument doc;
@@ -651,9 +662,14 @@ TEST_F(TestRun, TwentyStopsDuringInitEachReturnSoonAfterIt) {
   auto *test = Install(new SlowTriangle());
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  Sleep(300);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the test's init", [&] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return test->initBegun.load();
+  }, RunProgress));
   for (int i = 0; i < 20; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
-  ASSERT_TRUE(PumpUntilQuit(60000, StopOnce));
+  ASSERT_TRUE(PumpUntilQuit(StopOnce));
   ASSERT_EQ(20u, g_stops.returnedAt.size());
   const DWORD initEnd = test->initEnd.load();
   ASSERT_NE(0u, initEnd) << "init ran to its end";
