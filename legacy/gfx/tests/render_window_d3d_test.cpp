@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "d3d_device_fault.h"
 #include "d3d_test_support.h"
 
 namespace {
@@ -100,12 +101,12 @@ TEST_P(RenderWindowMsaaCreate, DeviceExactlyForNoneOrFourSamples) {
     NYX5_RenderWindow &rw = w.window();
     if (row.api == 10) {
       EXPECT_TRUE(log.contains("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed."));
-      EXPECT_NE(rw.factory10, nullptr);  // made before the device failed
+      EXPECT_EQ(rw.factory10, nullptr);  // made before the device failed, released with it
     } else if (row.api == 11) {
       EXPECT_TRUE(log.contains("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed."));
-      EXPECT_NE(rw.factory11, nullptr);
+      EXPECT_EQ(rw.factory11, nullptr);
     } else {
-      EXPECT_NE(rw.d3d9, nullptr);
+      EXPECT_NE(rw.d3d9, nullptr);  // left for destroy()
     }
     rw.destroy();  // frees what was made, though no device exists
     EXPECT_EQ(rw.factory10, nullptr);
@@ -557,6 +558,67 @@ TEST_P(RenderWindowDxgi, BoundStatesReadBackAsDescribed) {
   D3D11_SAMPLER_DESC sd;
   rw.samplerLinearClamp11->GetDesc(&sd);
   EXPECT_EQ(Show(sampler), Show(SamplerFields(sd))) << "linear clamp sampler";
+}
+
+// Every creation step after the device: a refusal ends the creation with
+// false and the step's line, nothing made is left, and a new creation on
+// the same object works.
+TEST_P(RenderWindowDxgi, RefusedCreationStepIsReportedAndReleasesAll) {
+  const int api = GetParam();
+  const bool ten = api == 10;
+  const std::string prefix = ten ? "Direct3D 10 - " : "Direct3D 11 - ";
+  const struct {
+    int slot10, slot11, failAt;
+    const char *line;
+  } rows[] = {
+      {d3dtest::kCreateTexture2D10, d3dtest::kCreateTexture2D11, 1, "CreateTexture2D() failed (depth buffer)."},
+      {d3dtest::kCreateDepthStencilView10, d3dtest::kCreateDepthStencilView11, 1,
+       "CreateDepthStencilView() failed (depthStencilView)."},
+      {d3dtest::kCreateDepthStencilState10, d3dtest::kCreateDepthStencilState11, 1,
+       "CreateDepthStencilState() failed (depthOn)."},
+      {d3dtest::kCreateDepthStencilState10, d3dtest::kCreateDepthStencilState11, 2,
+       "CreateDepthStencilState() failed (depthOff)."},
+      {d3dtest::kCreateBlendState10, d3dtest::kCreateBlendState11, 2, "CreateBlendState() failed (blendAlpha)."},
+      {d3dtest::kCreateBlendState10, d3dtest::kCreateBlendState11, 4,
+       "CreateBlendState() failed (blendInvSrcColor)."},
+      {d3dtest::kCreateRasterizerState10, d3dtest::kCreateRasterizerState11, 1,
+       "CreateRasterizerState() failed (rasterizerNoCull)."},
+      {d3dtest::kCreateRasterizerState10, d3dtest::kCreateRasterizerState11, 2,
+       "CreateRasterizerState() failed (rasterizerCullBack)."},
+      {-1, d3dtest::kCreateRasterizerState11, 3, "CreateRasterizerState() failed (rasterizerWireframe)."},
+      {d3dtest::kCreateSamplerState10, d3dtest::kCreateSamplerState11, 1,
+       "CreateSamplerState() failed (samplerLinearClamp)."},
+  };
+  HWND hwnd = gltest::CreateTestWindow(32, 32);
+  ASSERT_NE(nullptr, hwnd);
+  NYX5_RenderWindow rw;
+  for (const auto &row : rows) {
+    const int slot = ten ? row.slot10 : row.slot11;
+    if (slot < 0) continue;
+    SCOPED_TRACE(row.line);
+    gltest::LogCapture log;
+    {
+      d3dtest::DeviceFault fault(api, slot, row.failAt);
+      EXPECT_FALSE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true));
+      EXPECT_EQ(row.failAt, fault.calls()) << "creation went on after the refusal";
+    }
+    EXPECT_TRUE(log.contains(prefix + row.line)) << log.text();
+    EXPECT_FALSE(rw.isCreated());
+    EXPECT_EQ(nullptr, rw.swapChain);
+    EXPECT_EQ(nullptr, rw.device10);
+    EXPECT_EQ(nullptr, rw.factory10);
+    EXPECT_EQ(nullptr, rw.device11);
+    EXPECT_EQ(nullptr, rw.immediateContext11);
+    EXPECT_EQ(nullptr, rw.factory11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.depthStencilView10) : rw.depthStencilView11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.blendOff10) : rw.blendOff11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.offscreenColor10) : rw.offscreenColor11);
+  }
+  // The same object, unhindered: created and drawing.
+  ASSERT_TRUE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true));
+  EXPECT_TRUE(rw.presentD3D10());
+  rw.destroy();
+  DestroyWindow(hwnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, RenderWindowDxgi, ::testing::Values(10, 11),
