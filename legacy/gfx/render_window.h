@@ -191,7 +191,8 @@ public:
   // the sample count and quality given; fullscreen allows mode switches.
   static void describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int width, int height, int count,
                                     int quality, bool fullscreen);
-  // Factory, device and swap chain (R8G8B8A8, one buffer), back-buffer view, D32 depth view (both bound), the
+  // The window's device context, factory, device and swap chain (R8G8B8A8,
+  // one buffer), back-buffer view, D32 depth view (both bound), the
   // off-screen target when asked, the nine state objects. Each failing step
   // logs its line, releases what was made (releaseD3D10) and returns false.
   // The off-screen target is single-sampled with a full mip chain; when it
@@ -322,6 +323,11 @@ public:
 
 private:
   void forgetCurrentOpenGL();
+  // The device context of hwnd for the Direct3D 10 and 11 back ends (one
+  // for both); given back by the release of the last of them unless an
+  // OpenGL context uses it.
+  void holdDeviceContextDXGI(HWND hwnd);
+  void releaseDeviceContextDXGI();
 
   bool glCoreProfile;
   Mat44 orthoMatrix;

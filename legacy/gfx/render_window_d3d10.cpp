@@ -52,6 +52,13 @@ const NYX5_D3DDeviceHook *NYX5_GetD3DDeviceHook() {
 
 // ---------------------------------------------------------------- create
 
+void NYX5_RenderWindow::holdDeviceContextDXGI(HWND hwnd) {
+  if (dc && window == hwnd) return;
+  if (dc) ReleaseDC(window, dc);
+  window = hwnd;
+  dc = GetDC(hwnd);
+}
+
 void NYX5_RenderWindow::describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int w, int h, int count,
                                               int quality, bool fullscreen) {
   std::memset(sc, 0, sizeof *sc);
@@ -282,7 +289,7 @@ bool CreateSamplers(NYX5_RenderWindow &rw) {
 
 bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *msaaName,
                                           bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
+  holdDeviceContextDXGI(hwnd);
   int count = 1, quality = 0;
   getMSAAModeD3D10(msaaName, &count, &quality);
   DXGI_SWAP_CHAIN_DESC sc;
@@ -410,6 +417,13 @@ void NYX5_RenderWindow::destroyD3D10() {
   releaseD3D10();
 }
 
+void NYX5_RenderWindow::releaseDeviceContextDXGI() {
+  // Kept while the other family's device or an OpenGL context still uses it.
+  if (!dc || device10 || device11 || glContext) return;
+  ReleaseDC(window, dc);
+  dc = nullptr;
+}
+
 void NYX5_RenderWindow::releaseD3D10() {
   if (device10) device10->ClearState();
   SafeRelease(renderTargetView10);
@@ -436,4 +450,5 @@ void NYX5_RenderWindow::releaseD3D10() {
   }
   SafeRelease(device10);
   SafeRelease(factory10);
+  releaseDeviceContextDXGI();
 }

@@ -236,7 +236,7 @@ bool CreateSamplers(NYX5_RenderWindow &rw) {
 
 bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *msaaName,
                                           bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
+  holdDeviceContextDXGI(hwnd);
   int count = 1, quality = 0;
   getMSAAModeD3D10(msaaName, &count, &quality);
   DXGI_SWAP_CHAIN_DESC sc;
@@ -377,4 +377,5 @@ void NYX5_RenderWindow::releaseD3D11() {
   SafeRelease(immediateContext11);
   SafeRelease(device11);
   SafeRelease(factory11);
+  releaseDeviceContextDXGI();
 }

@@ -37,12 +37,15 @@ enum DeviceSlot {
 class DeviceFault {
 public:
   // The failAt-th call (from 1) of the method in slot fails on the next
-  // device of api (10 or 11).
-  DeviceFault(int api, int slot, int failAt) {
+  // device of api (10 or 11). When watched is given, its device context is
+  // noted as the device is made.
+  DeviceFault(int api, int slot, int failAt, const NYX5_RenderWindow *watched = nullptr) {
     State &s = state();
     s.slot = slot;
     s.failAt = failAt;
     s.calls = 0;
+    s.watched = watched;
+    s.dc = nullptr;
     hook_.device10 = api == 10 ? &Hook10 : nullptr;
     hook_.device11 = api == 11 ? &Hook11 : nullptr;
     NYX5_SetD3DDeviceHookForTesting(&hook_);
@@ -53,12 +56,16 @@ public:
 
   // Calls of the method so far (the failing one included).
   int calls() const { return state().calls.load(); }
+  // The watched window's device context when its device was made.
+  HDC deviceContext() const { return state().dc; }
 
 private:
   struct State {
     int slot = 0;
     int failAt = 0;
     std::atomic<int> calls{0};
+    const NYX5_RenderWindow *watched = nullptr;
+    HDC dc = nullptr;
     void *original = nullptr;
     void *table[128] = {};  // the copy the patched device uses
   };
@@ -95,6 +102,7 @@ private:
   }
   static void Patch(void *device, int entries) {
     State &s = state();
+    if (s.watched) s.dc = s.watched->dc;
     void ***object = static_cast<void ***>(device);
     for (int i = 0; i < entries; ++i) s.table[i] = (*object)[i];
     s.original = s.table[s.slot];

@@ -560,9 +560,53 @@ TEST_P(RenderWindowDxgi, BoundStatesReadBackAsDescribed) {
   EXPECT_EQ(Show(sampler), Show(SamplerFields(sd))) << "linear clamp sampler";
 }
 
+// A window class without CS_OWNDC: its device contexts come from the
+// system's cache, and giving one back twice fails, so a test can tell
+// whether the render window gave its own back.
+HWND CreateCacheDcWindow(int width, int height) {
+  static const wchar_t kClass[] = L"NYX5_GfxCacheDcWindow";
+  static bool registered = false;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!registered) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = gltest::TestWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kClass;
+    registered = RegisterClassW(&windowClass) != 0;
+  }
+  return CreateWindowExW(0, kClass, L"nyx5gfx test", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                         nullptr, instance, nullptr);
+}
+
+// A window made through createD3D10/11 itself (not create) gives its device
+// context back when that back end is released, and a second creation on the
+// same object holds one context, not two.
+TEST_P(RenderWindowDxgi, DirectCreateGivesTheDeviceContextBack) {
+  const int api = GetParam();
+  HWND hwnd = CreateCacheDcWindow(32, 32);
+  ASSERT_NE(nullptr, hwnd);
+  NYX5_RenderWindow rw;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(api == 10 ? rw.createD3D10(hwnd, 32, 32, "Off", false, false)
+                          : rw.createD3D11(hwnd, 32, 32, "Off", false, false));
+    const HDC held = rw.dc;
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(hwnd, rw.window);
+    if (api == 10) {
+      rw.destroyD3D10();
+    } else {
+      rw.destroyD3D11();
+    }
+    EXPECT_EQ(nullptr, rw.dc);
+    EXPECT_EQ(0, ReleaseDC(hwnd, held)) << "the render window still held its device context";
+  }
+  DestroyWindow(hwnd);
+}
+
 // Every creation step after the device: a refusal ends the creation with
-// false and the step's line, nothing made is left, and a new creation on
-// the same object works.
+// false and the step's line, nothing made is left (not even the device
+// context), and a new creation on the same object works.
 TEST_P(RenderWindowDxgi, RefusedCreationStepIsReportedAndReleasesAll) {
   const int api = GetParam();
   const bool ten = api == 10;
@@ -589,7 +633,7 @@ TEST_P(RenderWindowDxgi, RefusedCreationStepIsReportedAndReleasesAll) {
       {d3dtest::kCreateSamplerState10, d3dtest::kCreateSamplerState11, 1,
        "CreateSamplerState() failed (samplerLinearClamp)."},
   };
-  HWND hwnd = gltest::CreateTestWindow(32, 32);
+  HWND hwnd = CreateCacheDcWindow(32, 32);
   ASSERT_NE(nullptr, hwnd);
   NYX5_RenderWindow rw;
   for (const auto &row : rows) {
@@ -598,12 +642,14 @@ TEST_P(RenderWindowDxgi, RefusedCreationStepIsReportedAndReleasesAll) {
     SCOPED_TRACE(row.line);
     gltest::LogCapture log;
     {
-      d3dtest::DeviceFault fault(api, slot, row.failAt);
+      d3dtest::DeviceFault fault(api, slot, row.failAt, &rw);
       EXPECT_FALSE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true));
       EXPECT_EQ(row.failAt, fault.calls()) << "creation went on after the refusal";
+      EXPECT_EQ(0, ReleaseDC(hwnd, fault.deviceContext())) << "the device context was kept";
     }
     EXPECT_TRUE(log.contains(prefix + row.line)) << log.text();
     EXPECT_FALSE(rw.isCreated());
+    EXPECT_EQ(nullptr, rw.dc);
     EXPECT_EQ(nullptr, rw.swapChain);
     EXPECT_EQ(nullptr, rw.device10);
     EXPECT_EQ(nullptr, rw.factory10);
