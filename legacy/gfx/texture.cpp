@@ -51,10 +51,9 @@ void cTexture::release() {
 bool cTexture::allocRGB(uint32_t w, uint32_t h) {
   uint8_t *buffer = NewBuffer(w, h, 3);
   if (!buffer) return false;
+  resize(w, h);
   std::free(rgb);
   rgb = buffer;
-  width = w;
-  height = h;
   pixelFormat = GL_RGB;
   return true;
 }
@@ -62,12 +61,25 @@ bool cTexture::allocRGB(uint32_t w, uint32_t h) {
 bool cTexture::allocRGBA(uint32_t w, uint32_t h) {
   uint8_t *buffer = NewBuffer(w, h, 4);
   if (!buffer) return false;
+  resize(w, h);
   std::free(rgba);
   rgba = buffer;
-  width = w;
-  height = h;
   pixelFormat = GL_RGBA;
   return true;
+}
+
+void cTexture::resize(uint32_t w, uint32_t h) {
+  if (w != width || h != height) {
+    // A buffer of the old size no longer holds the image: the uploads,
+    // which read width x height pixels from whichever buffer they take,
+    // would run past its end.
+    std::free(rgb);
+    rgb = nullptr;
+    std::free(rgba);
+    rgba = nullptr;
+  }
+  width = w;
+  height = h;
 }
 
 void cTexture::freePixels() {

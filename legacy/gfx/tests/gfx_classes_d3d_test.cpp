@@ -43,9 +43,13 @@ TEST_P(GfxD3D, TextureWithSwappedChannelsReadsBackInItsColour) {
   // read stored bytes as blue, green, red, so the demos swap first.
   const struct {
     bool rgba;
-  } rows[] = {{false}, {true}};
+    bool afterSmallerRgba;  // an RGBA buffer of an earlier size came first
+  } rows[] = {{false, false}, {true, false}, {false, true}};
   for (const auto &row : rows) {
     cTexture texture;
+    // The Direct3D uploads prefer an RGBA buffer: one left at 1 x 1 would be
+    // read as 4 x 4.
+    if (row.afterSmallerRgba) ASSERT_TRUE(texture.allocRGBA(1, 1));
     if (row.rgba) {
       ASSERT_TRUE(texture.allocRGBA(4, 4));
       for (int i = 0; i < 16; ++i) {
@@ -72,7 +76,8 @@ TEST_P(GfxD3D, TextureWithSwappedChannelsReadsBackInItsColour) {
     scene.end();
     d3dx::Image image;
     ASSERT_TRUE(scene.read(&image));
-    EXPECT_TRUE(PixelNear(image, 48, 32, 255, 128, 0)) << (row.rgba ? "RGBA" : "RGB");
+    EXPECT_TRUE(PixelNear(image, 48, 32, 255, 128, 0))
+        << (row.rgba ? "RGBA" : "RGB") << (row.afterSmallerRgba ? " after a 1 x 1 RGBA buffer" : "");
   }
 }
 
