@@ -138,6 +138,36 @@ TEST_P(GfxD3D, MeshesDrawWithSixteenAndThirtyTwoBitIndices) {
   EXPECT_FALSE(GetParam() == 9 ? empty.renderD3D9() : GetParam() == 10 ? empty.bindD3D10() : empty.renderD3D11());
 }
 
+// A mesh drawn, then generated again as another shape: the next draw shows
+// the new shape, not the old buffers (a quad over the upper right, then a
+// triangle over the lower middle; the old buffers would draw the quad's
+// first half with the triangle's one face).
+TEST_P(GfxD3D, RegeneratedMeshDrawsItsNewShape) {
+  Scene scene(GetParam());
+  ASSERT_TRUE(scene.ok()) << scene.error();
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float green[4] = {0, 1, 0, 1};
+  cMesh mesh;
+  auto draw = [&](const char *shape) {
+    scene.window().clear(0, 0, 0);
+    scene.begin();
+    scene.drawMesh(mesh, identity, green, nullptr);
+    scene.end();
+    d3dx::Image image;
+    EXPECT_TRUE(scene.read(&image)) << shape;
+    return image;
+  };
+  // Sample points at clip (0.5, 0.5) and (-0.5, -0.5), 96 x 64 pixels.
+  mesh.createQuad();
+  d3dx::Image quad = draw("quad");
+  EXPECT_TRUE(PixelNear(quad, 72, 16, 0, 255, 0)) << "the quad";
+  EXPECT_TRUE(PixelNear(quad, 24, 48, 0, 0, 0)) << "the quad";
+  mesh.createTriangle();
+  d3dx::Image triangle = draw("triangle");
+  EXPECT_TRUE(PixelNear(triangle, 24, 48, 0, 255, 0)) << "the triangle";
+  EXPECT_TRUE(PixelNear(triangle, 72, 16, 0, 0, 0)) << "the old quad's buffers";
+}
+
 TEST_P(GfxD3D, TextAppearsAtItsPosition) {
   Scene scene(GetParam());
   ASSERT_TRUE(scene.ok()) << scene.error();
