@@ -4,12 +4,14 @@
 #include "app_state.h"
 #include "app_log.h"
 #include "burn_in.h"
+#include "d3d_device_fault.h"
 #include "demo_data.h"
 #include "demo_render_thread.h"
 #include "gpu_info.h"
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "nyx5_log.h"
 #include "option_flags.h"
 #include "readback.h"
 #include "render_window.h"
@@ -804,6 +806,43 @@ int Occurrences(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A Direct3D 10 or 11 device that refuses a state object: the render window
+// is not made (the library log names the step), the demo's init ends with
+// its window message, and the run ends as one that could not start.
+TEST_F(BurnInRun, RefusedDirect3DStateObjectEndsTheInit) {
+  const struct {
+    int api, test3d, slot;
+    const char *step, *message;
+  } cases[] = {
+      {10, 2010, d3dtest::kCreateBlendState10, "Direct3D 10 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 10 window creation failed!"},
+      {11, 2015, d3dtest::kCreateBlendState11, "Direct3D 11 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 11 window creation failed!"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    const int before = Occurrences(ReadText("emberon_log.txt"), c.message);
+    ASSERT_TRUE(g_nyx5Log.open("burn_in_gfx_log.txt"));
+    {
+      d3dtest::DeviceFault fault(c.api, c.slot, 2);
+      g_options.test3d = c.test3d;
+      g_runParams.runMode = kRunModeBenchmark;
+      g_runParams.maxTimeMs = 1000;  // a window made without the state would end it scored
+      ASSERT_TRUE(StartBurnIn());
+      int code = -1;
+      EXPECT_TRUE(PumpUntilQuit(60000, &code));
+      EXPECT_EQ(2, code) << "a run that could not start";
+      EXPECT_EQ(2, fault.calls());
+    }
+    g_nyx5Log.close();
+    EXPECT_EQ(1, Occurrences(ReadText("burn_in_gfx_log.txt"), c.step)) << ReadText("burn_in_gfx_log.txt");
+    EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), c.message));
+    EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+    ExpectNothingLeft();
+  }
+  std::remove("burn_in_gfx_log.txt");
 }
 
 // JPEG files of a given size in the test's folder.
