@@ -204,6 +204,27 @@ protected:
     EXPECT_EQ(nullptr, g_currentDemo.load());
     EXPECT_EQ(0, g_displayModeChanged.load());
   }
+  // Starts the run set up in the options, takes a picture at frame `at`,
+  // hides the furry object there and takes the second picture at frame
+  // `second` (through observer, which calls CaptureFrames), then ends the
+  // run by Escape. False when the run did not start or did not end.
+  bool RunAndCapture(DemoFrameObserver observer, uint32_t at, uint32_t second, DWORD timeoutMs) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      g_capture.atFrame = at;
+      g_capture.hideAtFrame = at;
+      g_capture.secondAtFrame = second;
+      g_capture.first.clear();
+      g_capture.second.clear();
+    }
+    SetDemoFrameObserverForTesting(observer);
+    if (!StartBurnIn()) return false;
+    WaitForBothCaptures(timeoutMs);
+    PostEscape();
+    if (!PumpUntilQuit(30000)) return false;
+    ExpectNothingLeft();
+    return true;
+  }
   GpuInfo *gpus = nullptr;
 };
 
@@ -334,20 +355,7 @@ TEST_P(BurnInDraws, SceneAndHud) {
   g_runParams.width = 320;
   g_runParams.height = 240;
   UseTwoGpus();
-  {
-    std::lock_guard<std::mutex> lock(g_capture.mutex);
-    g_capture.atFrame = 6;
-    g_capture.hideAtFrame = 6;
-    g_capture.secondAtFrame = 9;
-    g_capture.first.clear();
-    g_capture.second.clear();
-  }
-  SetDemoFrameObserverForTesting(CaptureFrames);
-  ASSERT_TRUE(StartBurnIn());
-  WaitForBothCaptures(60000);
-  PostEscape();
-  ASSERT_TRUE(PumpUntilQuit(30000));
-  ExpectNothingLeft();
+  ASSERT_TRUE(RunAndCapture(CaptureFrames, 6, 9, 60000));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.first.empty()) << c.name;
@@ -439,19 +447,9 @@ TEST_P(BurnInKinds, ObjectAndItsFurDraw) {
   g_runParams.height = 360;
   {
     std::lock_guard<std::mutex> lock(g_capture.mutex);
-    g_capture.atFrame = 4;
-    g_capture.hideAtFrame = 4;
-    g_capture.secondAtFrame = 6;
-    g_capture.first.clear();
-    g_capture.second.clear();
     g_kindProbe = KindProbe{};
   }
-  SetDemoFrameObserverForTesting(CaptureKindFrames);
-  ASSERT_TRUE(StartBurnIn());
-  WaitForBothCaptures(120000);
-  PostEscape();
-  ASSERT_TRUE(PumpUntilQuit(30000));
-  ExpectNothingLeft();
+  ASSERT_TRUE(RunAndCapture(CaptureKindFrames, 4, 6, 120000));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.second.empty()) << c.name << ": no frames";

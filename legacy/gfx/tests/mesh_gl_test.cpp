@@ -99,6 +99,19 @@ public:
   cRenderTarget target;
 };
 
+// Clears the target, makes the program current (none for the
+// fixed-function path) and runs one draw, which succeeds without a GL error.
+void DrawInto(Target &target, cGpuShader &shader, bool program, const std::function<bool()> &draw) {
+  target.clear();
+  if (program) {
+    shader.bind();
+  } else {
+    shader.unbind();
+  }
+  EXPECT_TRUE(draw());
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
 struct PathCase {
   const char *path;
   std::function<void(cMesh &)> prepare;
@@ -242,16 +255,7 @@ TEST(MeshRegenerated, EveryPathDrawsTheNewShape) {
     cMesh mesh;
     MakeQuad(mesh, kRed);
     cMeshDrawSettings settings = ColourSettings();
-    auto draw = [&] {
-      target.clear();
-      if (p.program) {
-        shader.bind();
-      } else {
-        shader.unbind();
-      }
-      EXPECT_TRUE(p.draw(mesh, settings));
-      EXPECT_EQ(GL_NO_ERROR, glGetError());
-    };
+    auto draw = [&] { DrawInto(target, shader, p.program, [&] { return p.draw(mesh, settings); }); };
     draw();
     EXPECT_TRUE(QuadrantsAre({false, false, false, true}, kRed));
     mesh.createTriangle();
@@ -285,16 +289,7 @@ TEST(MeshDirtyFlags, ChangesShowOnlyWhenFlagged) {
     cMesh mesh;
     MakeQuad(mesh, kRed);
     cMeshDrawSettings settings = ColourSettings();
-    auto draw = [&] {
-      target.clear();
-      if (p.program) {
-        shader.bind();
-      } else {
-        shader.unbind();
-      }
-      EXPECT_TRUE((mesh.*p.render)(&settings));
-      EXPECT_EQ(GL_NO_ERROR, glGetError());
-    };
+    auto draw = [&] { DrawInto(target, shader, p.program, [&] { return (mesh.*p.render)(&settings); }); };
     draw();
     EXPECT_TRUE(QuadrantsAre({false, false, false, true}, kRed));
 
