@@ -11,8 +11,11 @@ namespace {
 // Bytes of a w x h buffer of the given pixel size, or 0 when that does not
 // fit in memory at all (32-bit programs).
 size_t BufferBytes(uint32_t w, uint32_t h, uint32_t bytesPerPixel) {
-  const uint64_t bytes = uint64_t(w) * uint64_t(h) * bytesPerPixel;
-  if (bytes > uint64_t(SIZE_MAX) / 2) return 0;
+  // w x h fits in 64 bits, w x h x bytesPerPixel need not (2^31 x 2^31 x 4
+  // wraps to 0), so the limit is divided rather than the count multiplied.
+  const uint64_t pixels = uint64_t(w) * uint64_t(h);
+  if (pixels > uint64_t(SIZE_MAX) / 2 / bytesPerPixel) return 0;
+  const uint64_t bytes = pixels * bytesPerPixel;
   // A zero-sized image still gets a buffer, so that it counts as present.
   return bytes == 0 ? 1 : size_t(bytes);
 }

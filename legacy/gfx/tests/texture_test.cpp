@@ -165,6 +165,9 @@ TEST(TexturePixels, ANewSizeDropsTheOtherBuffer) {
       {"a size beyond memory: refused, both stay",
        [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(0x10000, 0x10000 * 4); }, false, 2, true,
        true},
+      {"a size whose byte count wraps past 2^64: refused, both stay",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(0x80000000u, 0x80000000u); }, false, 2,
+       true, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.note);
