@@ -20,12 +20,14 @@ namespace d3dtest {
 // Slots of the creation methods in the interfaces' method tables (the order
 // of d3d10.h and d3d11.h; IUnknown's three come first).
 enum DeviceSlot {
+  kCreateBuffer10 = 71,
   kCreateTexture2D10 = 73,
   kCreateDepthStencilView10 = 77,
   kCreateBlendState10 = 83,
   kCreateDepthStencilState10 = 84,
   kCreateRasterizerState10 = 85,
   kCreateSamplerState10 = 86,
+  kCreateBuffer11 = 3,
   kCreateTexture2D11 = 5,
   kCreateDepthStencilView11 = 10,
   kCreateBlendState11 = 20,
@@ -37,8 +39,8 @@ enum DeviceSlot {
 class DeviceFault {
 public:
   // The failAt-th call (from 1) of the method in slot fails on the next
-  // device of api (10 or 11). When watched is given, its device context is
-  // noted as the device is made.
+  // device of api (10 or 11); with failAt 0 none does until failNext. When
+  // watched is given, its device context is noted as the device is made.
   DeviceFault(int api, int slot, int failAt, const NYX5_RenderWindow *watched = nullptr) {
     State &s = state();
     s.slot = slot;
@@ -54,6 +56,8 @@ public:
   DeviceFault(const DeviceFault &) = delete;
   DeviceFault &operator=(const DeviceFault &) = delete;
 
+  // The method's next call fails (once).
+  void failNext() { state().failAt = state().calls.load() + 1; }
   // Calls of the method so far (the failing one included).
   int calls() const { return state().calls.load(); }
   // The watched window's device context when its device was made.
@@ -74,10 +78,11 @@ private:
     return s;
   }
 
-  // Texture and view creations take three arguments after the object, the
-  // state creations two; every one is a pointer, the last the out-pointer.
+  // Buffer, texture and view creations take three arguments after the
+  // object, the state creations two; every one is a pointer, the last the
+  // out-pointer.
   static bool ThreeArguments(int slot) {
-    return slot == kCreateTexture2D10 || slot == kCreateDepthStencilView10 || slot == kCreateTexture2D11 ||
+    return slot == kCreateBuffer10 || slot == kCreateBuffer11 || slot == kCreateTexture2D10 || slot == kCreateDepthStencilView10 || slot == kCreateTexture2D11 ||
            slot == kCreateDepthStencilView11;
   }
   static bool Fails() {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "d3d_device_fault.h"
 #include "d3d_scene.h"
 #include "light.h"
 #include "screen_quad_d3d9.h"
@@ -49,7 +51,9 @@ TEST_P(GfxD3D, TextureWithSwappedChannelsReadsBackInItsColour) {
     cTexture texture;
     // The Direct3D uploads prefer an RGBA buffer: one left at 1 x 1 would be
     // read as 4 x 4.
-    if (row.afterSmallerRgba) ASSERT_TRUE(texture.allocRGBA(1, 1));
+    if (row.afterSmallerRgba) {
+      ASSERT_TRUE(texture.allocRGBA(1, 1));
+    }
     if (row.rgba) {
       ASSERT_TRUE(texture.allocRGBA(4, 4));
       for (int i = 0; i < 16; ++i) {
@@ -141,9 +145,16 @@ TEST_P(GfxD3D, MeshesDrawWithSixteenAndThirtyTwoBitIndices) {
 // A mesh drawn, then generated again as another shape: the next draw shows
 // the new shape, not the old buffers (a quad over the upper right, then a
 // triangle over the lower middle; the old buffers would draw the quad's
-// first half with the triangle's one face).
+// first half with the triangle's one face). On Direct3D 10/11 a device that
+// refuses the new shape's buffer draws nothing that frame, not the old quad.
 TEST_P(GfxD3D, RegeneratedMeshDrawsItsNewShape) {
-  Scene scene(GetParam());
+  const int api = GetParam();
+  // Made before the scene: it patches the next device.
+  std::unique_ptr<d3dtest::DeviceFault> fault;
+  if (api != 9) {
+    fault.reset(new d3dtest::DeviceFault(api, api == 10 ? d3dtest::kCreateBuffer10 : d3dtest::kCreateBuffer11, 0));
+  }
+  Scene scene(api);
   ASSERT_TRUE(scene.ok()) << scene.error();
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const float green[4] = {0, 1, 0, 1};
@@ -163,6 +174,14 @@ TEST_P(GfxD3D, RegeneratedMeshDrawsItsNewShape) {
   EXPECT_TRUE(PixelNear(quad, 72, 16, 0, 255, 0)) << "the quad";
   EXPECT_TRUE(PixelNear(quad, 24, 48, 0, 0, 0)) << "the quad";
   mesh.createTriangle();
+  if (fault) {
+    const int before = fault->calls();
+    fault->failNext();
+    d3dx::Image refused = draw("refused triangle");
+    EXPECT_LT(before, fault->calls()) << "no buffer was made for the new shape";
+    EXPECT_TRUE(PixelNear(refused, 72, 16, 0, 0, 0)) << "the old quad's buffers";
+    EXPECT_TRUE(PixelNear(refused, 24, 48, 0, 0, 0)) << "a refused buffer";
+  }
   d3dx::Image triangle = draw("triangle");
   EXPECT_TRUE(PixelNear(triangle, 24, 48, 0, 255, 0)) << "the triangle";
   EXPECT_TRUE(PixelNear(triangle, 72, 16, 0, 0, 0)) << "the old quad's buffers";
