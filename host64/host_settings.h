@@ -11,7 +11,10 @@
 // "/ibo_usage="): 0 none, 1 "GL_STATIC_DRAW" .. 6 "GL_STREAM_READ".
 int buffer_usage_code(const char *glName);  // -1 for another text
 
-// Window sizes accepted from conf.xml and the command line: 1..16384 pixels.
+// Window sizes accepted from conf.xml, the command line and the main dialog:
+// 1..16384 pixels.
+const int kMinWindowSize = 1;
+const int kMaxWindowSize = 16384;
 bool is_valid_window_size(long long pixels);
 
 struct LastRun {
