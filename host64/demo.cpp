@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +25,18 @@ std::vector<QELAPP_Demo *> g_demos;  // under g_demoLock
 bool g_classRegistered = false;      // main thread
 
 qel::AppEngine &Engine() { return *g_host.engine; }
+
+// The last run's figures: written by every render thread (a scene may have
+// several windows) and by the main thread when it makes a window, always
+// under this lock. The main thread reads them without it once the render
+// threads have ended (the score row at exit).
+std::mutex g_lastRunLock;
+
+template <typename Change>
+void UpdateLastRun(Change change) {
+  std::lock_guard<std::mutex> hold(g_lastRunLock);
+  change(g_host.settings.last_run);
+}
 
 // The slot of `window` among the current demo's windows, or null.
 Window3dSlot *FindSlot(HWND window) {
@@ -99,8 +112,10 @@ bool create_native_window(Window3dSlot *slot, int width, int height, bool fullsc
   GetClientRect(window, &client);
   slot->client_width = client.right - client.left;
   slot->client_height = client.bottom - client.top;
-  g_host.settings.last_run.width = slot->client_width;
-  g_host.settings.last_run.height = slot->client_height;
+  UpdateLastRun([slot](LastRun &run) {
+    run.width = slot->client_width;
+    run.height = slot->client_height;
+  });
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
@@ -226,19 +241,23 @@ DWORD WINAPI render_thread_proc(void *argument) {
     return 0;
   }
 
-  // 6
-  LastRun &run = settings.last_run;
-  run.width = slot->width;
-  run.height = slot->height;
-  run.fullscreen = slot->fullscreen;
-  run.renderer = slot->render_window->get_renderer_name();
+  // 6: the figures of this window become the last run's (another window's
+  // render thread may publish its own at the same time).
   int major = 0, minor = 0;
   slot->render_window->get_gl_version(&major, &minor);
-  run.gl_version = std::to_string(major) + "." + std::to_string(minor);
-  run.max_gpu_temperature = 0.0f;
-  run.average_fps = 0.0f;
-  run.maximum_fps = -1.0f;
-  run.minimum_fps = -1.0f;
+  const std::string renderer = slot->render_window->get_renderer_name();
+  const std::string glVersion = std::to_string(major) + "." + std::to_string(minor);
+  UpdateLastRun([&](LastRun &run) {
+    run.width = slot->width;
+    run.height = slot->height;
+    run.fullscreen = slot->fullscreen;
+    run.renderer = renderer;
+    run.gl_version = glVersion;
+    run.max_gpu_temperature = 0.0f;
+    run.average_fps = 0.0f;
+    run.maximum_fps = -1.0f;
+    run.minimum_fps = -1.0f;
+  });
   slot->exited = false;
 
   // 7, 8
@@ -272,10 +291,12 @@ DWORD WINAPI render_thread_proc(void *argument) {
     if (qel_app_get_stop_demo_state() != 0) {
       int score = 0, average = 0, minimum = 0, maximum = 0;
       qel_app_get_benchmark_score(&score, &average, &minimum, &maximum);
-      run.score = score;
-      run.average_fps = static_cast<float>(average);
-      run.minimum_fps = static_cast<float>(minimum);
-      run.maximum_fps = static_cast<float>(maximum);
+      UpdateLastRun([&](LastRun &run) {
+        run.score = score;
+        run.average_fps = static_cast<float>(average);
+        run.minimum_fps = static_cast<float>(minimum);
+        run.maximum_fps = static_cast<float>(maximum);
+      });
       slot->stop = true;
       completed = true;
       qel_app_set_benchmark_completed_state(1);
@@ -288,13 +309,15 @@ DWORD WINAPI render_thread_proc(void *argument) {
     if (secondPassed) {
       // The figures the scene reported above stay those of the score row.
       if (!completed) {
-        run.maximum_fps = stats.maximum;
-        run.minimum_fps = stats.minimum;
-        run.average_fps = stats.average;
+        UpdateLastRun([&](LastRun &run) {
+          run.maximum_fps = stats.maximum;
+          run.minimum_fps = stats.minimum;
+          run.average_fps = stats.average;
+        });
       }
       if (slot->native_window == g_host.main_window && !slot->fullscreen && !slot->stop) {
         format_window_title(title, sizeof title, slot->title.c_str(), stats.fps, dt, g_host.program_name.c_str(),
-                            g_host.platform_text.c_str(), run.renderer.c_str());
+                            g_host.platform_text.c_str(), renderer.c_str());
         SetWindowTextA(slot->native_window, title);
       }
     }

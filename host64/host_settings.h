@@ -1,8 +1,9 @@
 // The 64-bit host's settings and last-run figures: plain values, set from
 // defaults, then conf.xml, then the command line (and, with the main dialog,
 // its controls at each test start). Read by the test start, the score line
-// and conf.xml at exit. Main thread only, except `last_run`, which a render
-// thread writes while the main thread waits for it.
+// and conf.xml at exit. Main thread only, except `last_run`, which the
+// render threads write under the demo's last-run lock (demo.cpp) and the main
+// thread reads once they have ended.
 #pragma once
 
 #include <string>
