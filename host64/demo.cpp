@@ -184,6 +184,20 @@ void StopWaitScreen(Window3dSlot *slot) {
   slot->wait_screen_thread = nullptr;
 }
 
+// A render thread whose window was made but whose scene cannot run (it does
+// not compile, or its init scripts fail): the engine window goes, the run
+// has failed, and the native window is closed as after the run's end (which,
+// without the main dialog, ends the program). The main thread may be
+// waiting for init done or loop running: both are set.
+void EndFailedStart(QELAPP_Demo *demo, Window3dSlot *slot) {
+  demo->kill_window3d(slot);
+  g_host.run_failed = true;
+  slot->init_done = true;
+  slot->loop_running = true;
+  PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
+  slot->exited = true;
+}
+
 DWORD WINAPI render_thread_proc(void *argument) {
   Window3dSlot *slot = static_cast<Window3dSlot *>(argument);
   QELAPP_Demo *demo = slot->demo;
@@ -232,12 +246,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
   if (!demo->compile_scene_window(slot)) {
     host_trace(qel3d::kTraceWarning, "Render thread - window %s - unable to compile the related scene graph.", name);
     StopWaitScreen(slot);
-    demo->kill_window3d(slot);
-    g_host.run_failed = true;
-    slot->init_done = true;
-    slot->loop_running = true;
-    PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
-    slot->exited = true;
+    EndFailedStart(demo, slot);
     return 0;
   }
 
@@ -260,12 +269,17 @@ DWORD WINAPI render_thread_proc(void *argument) {
   });
   slot->exited = false;
 
-  // 7, 8
+  // 7, 8: a scene whose init scripts fail is not run: what its frames need
+  // may not exist, and the benchmark it would report is not the test's.
   engine.core3d_update_window3d_scene_data(slot->engine_window_id);
-  if (!engine.core3d_run_scripts_init(slot->engine_window_id))
-    host_trace(qel3d::kTraceWarning, "Render thread - window %s - the scene's init scripts failed.", name);
+  const bool initialised = engine.core3d_run_scripts_init(slot->engine_window_id);
   slot->resize_pending = false;
   StopWaitScreen(slot);
+  if (!initialised) {
+    host_trace(qel3d::kTraceWarning, "Render thread - window %s - the scene's init scripts failed.", name);
+    EndFailedStart(demo, slot);
+    return 0;
+  }
 
   // 9, 10
   AttachThreadInput(GetCurrentThreadId(), g_host.main_thread_id, TRUE);
@@ -279,14 +293,23 @@ DWORD WINAPI render_thread_proc(void *argument) {
   qel_app_set_stop_demo_state(0);
 
   // 11: the frame loop. Allocates nothing: the title is formatted into a
-  // fixed buffer once a second.
+  // fixed buffer once a second. A frame whose scripts fail ends the run as
+  // failed, before the stop-demo state is read: whatever the scene counted
+  // is no score.
   bool completed = false;
+  bool failed = false;
   char title[256];
   while (!slot->stop) {
     const uint32_t now = timer.get_microseconds();
     bool secondPassed = false;
     const float dt = render_stats_frame(stats, now, &secondPassed);
-    demo->render_frame(slot, dt);
+    if (!demo->render_frame(slot, dt)) {
+      host_trace(qel3d::kTraceError, "Render thread - window %s - the scene's frame scripts failed: the run ends without a score.",
+                 name);
+      g_host.run_failed = true;
+      failed = true;
+      break;
+    }
     ++slot->frame_count;
     if (qel_app_get_stop_demo_state() != 0) {
       int score = 0, average = 0, minimum = 0, maximum = 0;
@@ -331,7 +354,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
   host_trace(qel3d::kTraceDebug, "Window %s - cleaning up window3d...", name);
   demo->kill_window3d(slot);
   AttachThreadInput(GetCurrentThreadId(), g_host.main_thread_id, FALSE);
-  if (completed)
+  if (completed || failed)
     PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
   host_trace(qel3d::kTraceDebug, "Window %s - exit from render thread", name);
   slot->exited = true;
@@ -529,8 +552,7 @@ bool QELAPP_Demo::render_frame(Window3dSlot *slot, float seconds) {
   qel::AppEngine &engine = Engine();
   if (slot->resize_pending.exchange(false))
     engine.core3d_update_window_size(slot->engine_window_id, slot->new_width, slot->new_height);
-  engine.core3d_render_frame(slot->engine_window_id, seconds);
-  return true;
+  return engine.core3d_render_frame(slot->engine_window_id, seconds);
 }
 
 // ------------------------------------------------------------ demo list

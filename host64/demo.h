@@ -88,6 +88,8 @@ public:
   virtual bool create_windows3d();
   virtual bool start_render_thread(Window3dSlot *slot);
   virtual bool compile_scene_window(Window3dSlot *slot);
+  // Render thread: a pending resize, then one frame; false when the scene's
+  // frame scripts failed.
   virtual bool render_frame(Window3dSlot *slot, float seconds);
 
   std::vector<Window3dSlot *> windows;  // owned; main thread

@@ -489,6 +489,73 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
   }
 }
 
+// The minimal scene's text with `insert` placed after the first `after`.
+std::string MinimalSceneWith(const std::string &after, const std::string &insert) {
+  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  const size_t at = scene.find(after);
+  if (at == std::string::npos)
+    return std::string();
+  return scene.insert(at + after.size(), insert);
+}
+
+const char kInitScript[] = "stage=\"INIT\"><![CDATA[\n";
+// The last line of the minimal scene's frame script, after its counting and drawing.
+const char kFrameScriptEnd[] = "aa_name, duration_ms))\nend\n";
+
+// A scene that cannot run as it should ends the run as failed: no score
+// trace, no score row, exit code 2 without the dialog, and no hang. The
+// physics rows with their plug-in missing or their physics scene refused; a
+// scene file whose init fails before it sets what its frames need; one whose
+// frames fail every time, after the scene's own counting.
+TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
+  struct Row {
+    const char *note;
+    const char *code;  // a catalogue row; null: the scene file
+    std::string scene;
+    const char *physicsFailures;  // VEXA_PHYSX3_FAIL
+    bool withoutPlugin;
+    std::vector<const char *> traces;
+  } rows[] = {
+      {"fluid without its plug-in", "1201", "", nullptr, true,
+       {"[ERROR] Script init (INIT, window fluid) - init:", ": the PhysX 3 plug-in is not loaded\r\n",
+        "[WARNING] Render thread - window fluid - the scene's init scripts failed.\r\n"}},
+      {"rigid bodies whose physics scene is refused", "1202", "", "scene", false,
+       {"[ERROR] qel3d::PhysX3 plugin - PhysX3::create_scene() failed.\r\n", ": no physics scene\r\n",
+        "[WARNING] Render thread - window balls - the scene's init scripts failed.\r\n"}},
+      {"init failing first", nullptr, MinimalSceneWith(kInitScript, "error('init fails first')\n"), nullptr, false,
+       {"[ERROR] Script init (INIT, window main) - init:2: init fails first\r\n",
+        "[WARNING] Render thread - window main - the scene's init scripts failed.\r\n"}},
+      {"frames failing after their counting", nullptr, MinimalSceneWith(kFrameScriptEnd, "error('frame fails')\n"),
+       nullptr, false,
+       {"[ERROR] Script frame (FRAME, window main) - ", ": frame fails\r\n",
+        "[ERROR] Render thread - window main - the scene's frame scripts failed: the run ends without a score.\r\n"}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    ScopedEnvironment failures("VEXA_PHYSX3_FAIL", r.physicsFailures);
+    HostRun run(r.code != nullptr ? DataLibrary::kReal : DataLibrary::kKeyless);
+    run.CopySceneFiles();
+    if (r.withoutPlugin)
+      ASSERT_TRUE(DeleteFileA((run.Folder() + "plugins\\plugin_qel3d_physx3_x64.dll").c_str()));
+    std::string arguments = "/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100";
+    if (r.code != nullptr) {
+      arguments += std::string(" /test3d_name=") + r.code;
+    } else {
+      ASSERT_FALSE(r.scene.empty());
+      run.WriteWork("failing.xml", r.scene);
+      arguments += " /demofile=\"" + run.Work() + "failing.xml\"";
+    }
+    // The bound is for a hang only: a failed run ends within seconds.
+    EXPECT_EQ(run.Run(arguments, 60000), 2) << run.Log();
+    const std::string log = run.Log();
+    for (const char *line : r.traces)
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("[Benchmark_Score]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO] Exit from Vexa Emberon."), std::string::npos) << log;
+    EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "a failed run writes no row";
+  }
+}
+
 // The screen's pixels of a rectangle (screen coordinates; RGBA rows from
 // the top), read through the screen's device context.
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
