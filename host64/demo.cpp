@@ -5,6 +5,7 @@
 #include "host_wait.h"
 #include "main_dialog_ids.h"
 #include "render_stats.h"
+#include "scene_file.h"
 #include "text_fields.h"
 #include "wait_screen.h"
 
@@ -703,6 +704,11 @@ void forward_mouse_button(HWND window, int button, bool down, LPARAM position) {
 }
 
 bool open_scene_file(const char *path) {
+  std::string reason;
+  if (!check_scene_file(path, kSceneRootElement, &reason)) {
+    host_trace(qel3d::kTraceWarning, "Scene file %s not started: %s.", path, reason.c_str());
+    return false;
+  }
   destroy_demo(g_host.current_demo);
   g_host.current_demo = nullptr;
   return start_demo_from_file(path);
@@ -710,10 +716,14 @@ bool open_scene_file(const char *path) {
 
 namespace {
 
+// Whether a test is still running: the current demo has a window left.
+bool TestRunning() { return g_host.current_demo != nullptr && !g_host.current_demo->windows.empty(); }
+
 void OnDropFiles(HWND window, HDROP drop) {
   qel::AppEngine &engine = Engine();
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   bool added = false;
+  bool refused = false;
   for (UINT i = 0; i < count; ++i) {
     char path[260] = "";
     if (DragQueryFileA(drop, i, path, sizeof path) == 0)
@@ -722,7 +732,10 @@ void OnDropFiles(HWND window, HDROP drop) {
       engine.core3d_drop_files_add(path);
       added = true;
     } else if (open_scene_file(path)) {
+      refused = false;
       break;
+    } else {
+      refused = true;
     }
   }
   DragFinish(drop);
@@ -730,6 +743,21 @@ void OnDropFiles(HWND window, HDROP drop) {
     DragAcceptFiles(window, TRUE);
   if (added)
     engine.core3d_drop_files_notify();
+  if (!refused)
+    return;
+  show_error(g_host.main_dialog, "Unable to start the 3D test.");
+  if (TestRunning())
+    return;
+  // The test the file replaced has gone and the file did not start: as
+  // after a failed start, the dialog's buttons are usable again, and without
+  // the dialog the program ends (it has no window left to close).
+  if (g_host.main_dialog != nullptr) {
+    EnableWindow(GetDlgItem(g_host.main_dialog, IDC_RUN), TRUE);
+    EnableWindow(GetDlgItem(g_host.main_dialog, IDC_BENCHMARK), TRUE);
+  } else {
+    g_host.run_failed = true;
+    PostQuitMessage(0);
+  }
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ enum class DataLibrary { kNone, kReal, kKeyless, kPartial };
 
 class HostRun {
 public:
-  explicit HostRun(DataLibrary library = DataLibrary::kReal) {
+  // `program`: the file beside the tests that runs as the program (the host,
+  // or the host with its test hand that drops files).
+  explicit HostRun(DataLibrary library = DataLibrary::kReal, const char *program = "Vexa_Emberon.exe")
+      : program_(program) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
@@ -62,7 +65,7 @@ public:
     work_ = folder_ + "work\\";
     CreateDirectoryA(folder_.c_str(), nullptr);
     CreateDirectoryA(work_.c_str(), nullptr);
-    for (const char *file : {"Vexa_Emberon.exe", "qel_x64.dll", "qel_3d_x64.dll"})
+    for (const char *file : {program, "qel_x64.dll", "qel_3d_x64.dll"})
       CopyFileA(BesideTests(file).c_str(), (folder_ + file).c_str(), FALSE);
     CreateDirectoryA((folder_ + "plugins").c_str(), nullptr);
     CopyFileA(BesideTests("plugins\\plugin_qel3d_physx3_x64.dll").c_str(),
@@ -88,13 +91,13 @@ public:
 
   // Returns the exit code, or -1 when the program had to be ended.
   int Run(const std::string &arguments, DWORD timeoutMs = 30000) {
-    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::string commandLine = "\"" + folder_ + program_ + "\" " + arguments;
     return test_support::RunProgram(commandLine, work_, timeoutMs);
   }
 
   // Starts the program without waiting; Wait() or Stop() end it.
   bool Start(const std::string &arguments) {
-    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::string commandLine = "\"" + folder_ + program_ + "\" " + arguments;
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');
     STARTUPINFOA startup = {};
@@ -205,6 +208,7 @@ public:
   bool ProgramHas(const char *name) const { return Exists(folder_ + name); }
 
 private:
+  std::string program_;
   std::string folder_;
   std::string work_;
   HANDLE process_ = nullptr;
@@ -556,6 +560,49 @@ TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
   }
 }
 
+// A scene file dropped on the window of a running test (GUI-less), by the
+// program's test hand once the window renders. A file that cannot start is
+// refused while the test runs on; one that passes that check but then does
+// not start leaves nothing running, and the program ends instead of idling
+// without a window; a good one replaces the test.
+TEST(Host, ADroppedSceneStartsOrIsRefusedCleanly) {
+  struct Row {
+    const char *note;
+    std::string dropped;
+    int exitCode;
+    std::vector<const char *> present, absent;
+    int scoreRows;
+  } rows[] = {
+      {"broken after its root element", "<shadewright><window name='a'>", 0,
+       {"[WARNING] Scene file ", "dropped.xml not started: ", "[ERROR] Unable to start the 3D test.\r\n",
+        "[Benchmark_Score] - test: Vexa Emberon - minimal scene - Score: "},
+       {"Unable to load the XML demo file."}, 1},
+      {"without windows", "<shadewright></shadewright>", 2,
+       {"[ERROR] Unable to load the XML demo file.\r\n", "[ERROR] Unable to start the 3D test.\r\n"},
+       {"[Benchmark_Score]"}, 0},
+      {"another scene", MinimalSceneWith("title=\"", "Dropped scene - "), 0,
+       {"[Benchmark_Score] - test: Dropped scene - Vexa Emberon - minimal scene - Score: "},
+       {"test: Vexa Emberon - minimal scene - Score:", "Unable to start the 3D test."}, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    HostRun run(DataLibrary::kKeyless, "host_drop_files.exe");
+    run.WriteWork("dropped.xml", r.dropped);
+    ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100" +
+                          run.MinimalScene(),
+                      90000),
+              r.exitCode)
+        << run.Log();
+    const std::string log = run.Log();
+    for (const char *line : r.present)
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const char *line : r.absent)
+      EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), r.scoreRows ? 1 + r.scoreRows : 0);
+  }
+}
+
 // The screen's pixels of a rectangle (screen coordinates; RGBA rows from
 // the top), read through the screen's device context.
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
@@ -814,6 +861,27 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
   PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(20000), 0) << run.Log();
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
+}
+
+// A scene file dropped on the running test's window that then cannot start:
+// nothing runs any more, and RUN and BENCHMARK are usable again.
+TEST(HostDialog, ADroppedSceneThatCannotStartLeavesTheButtonsUsable) {
+  DialogTime time("60000");
+  HostRun run(DataLibrary::kKeyless, "host_drop_files.exe");
+  run.WriteWork("conf.xml", kSmallConf);
+  run.WriteWork("dropped.xml", "<shadewright></shadewright>");
+  ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000" + run.MinimalScene()));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  Click(dialog, 1035);
+  EXPECT_TRUE(WaitFor([&] { return run.Log().find("[ERROR] Unable to start the 3D test.") != std::string::npos; },
+                      40000))
+      << run.Log();
+  EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog); }, 10000)) << run.Log();
+  EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
 }
 
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
