@@ -884,6 +884,34 @@ TEST(HostDialog, ADroppedSceneThatCannotStartLeavesTheButtonsUsable) {
   EXPECT_EQ(run.Wait(20000), 0) << run.Log();
 }
 
+// A custom size that conf.xml would refuse at the next start is refused at
+// once, with a box owned by the dialog; nothing starts and conf.xml keeps the
+// size it had.
+TEST(HostDialog, ACustomSizeAboveTheLimitIsRefused) {
+  DialogTime time("30000");
+  HostRun run;
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog(30000);
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1006))) << "Custom, with both edits";
+  SetDlgItemTextA(dialog, 1006, "20000");
+  Click(dialog, 1035);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return run.Log().find("[ERROR] The custom resolution must be 1 to 16384 pixels wide and high.\r\n") !=
+               std::string::npos;
+      },
+      10000))
+      << run.Log();
+  EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog); }, 5000));
+  EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+  EXPECT_EQ(run.Log().find("XML scene loaded"), std::string::npos) << run.Log();
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_NE(run.ProgramConf().find("width=\"160\""), std::string::npos) << run.ProgramConf();
+}
+
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
 // dialog sessions of ten (each well inside the per-case time limit).
 void DialogCycles(int first, int count) {
