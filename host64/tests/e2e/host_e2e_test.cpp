@@ -560,6 +560,40 @@ TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
   }
 }
 
+// A scene of two windows: both render, each on its thread, and both publish
+// the last run's figures (under one lock); the score row holds one window's
+// whole renderer and version texts.
+TEST(Host, TwoWindowsRenderAndTheScoreRowHoldsWholeTexts) {
+  HostRun run(DataLibrary::kKeyless);
+  const std::string scene = MinimalSceneWith(
+      "display_waitscreen=\"1\" />\n",
+      "  <window name=\"second\" title=\"Second window\" width=\"96\" height=\"64\" />\n"
+      "  <script name=\"second_frame\" window=\"second\" stage=\"FRAME\"><![CDATA[\n"
+      "sw_window.clear(0.2, 0.6, 0.2, 1)\n  ]]></script>\n");
+  ASSERT_FALSE(scene.empty());
+  run.WriteWork("two_windows.xml", scene);
+  EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100 /demofile=\"" +
+                        run.Work() + "two_windows.xml\"",
+                    60000),
+            0)
+      << run.Log();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("] XML scene loaded: 2 window(s)"), std::string::npos) << log;
+  size_t ends = 0;
+  for (size_t at = 0; (at = log.find("] # frames rendered: ", at)) != std::string::npos; ++at)
+    ++ends;
+  EXPECT_EQ(ends, 2u) << log;
+  const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
+  ASSERT_EQ(CountLines(scores), 2) << scores;
+  const std::string row = scores.substr(scores.find('\n') + 1);
+  const std::string model = "- OpenGL renderer model: ";
+  const size_t at = log.find(model);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string renderer = log.substr(at + model.size(), log.find("\r\n", at) - at - model.size());
+  const std::string field = renderer.find(',') != std::string::npos ? "\"" + renderer + "\"" : renderer;
+  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi)," + field + ",4.5,160,100,NO,Off,1000,0,", 0), 0u) << row;
+}
+
 // A scene file dropped on the window of a running test (GUI-less), by the
 // program's test hand once the window renders. A file that cannot start is
 // refused while the test runs on; one that passes that check but then does
