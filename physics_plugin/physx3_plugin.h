@@ -207,6 +207,10 @@ public:
   float time_accumulator() const { return accumulator_; }
 
 private:
+  // The SDK objects and every record, released (stop, and a start after one
+  // that failed half-way).
+  void release_sdk();
+  bool start_sdk();
   void vtrace(int level, const char *format, va_list args);
   void read_physx_version();
   px::PxScene *find_scene_object(int sceneId);
@@ -240,6 +244,7 @@ private:
   px::PxScene *default_scene_ = nullptr;
   int dispatcher_threads_ = 4;
   float accumulator_ = 0;
+  bool refused_time_traced_ = false;  // one line per start for a scene script's bad step times
   std::vector<std::unique_ptr<MaterialRecord>> materials_;
   std::vector<std::unique_ptr<ActorRecord>> actors_;
   std::vector<std::unique_ptr<SceneRecord>> scenes_;

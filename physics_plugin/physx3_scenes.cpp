@@ -2,6 +2,7 @@
 #include "physx3_plugin.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qel3d {
 
@@ -100,6 +101,16 @@ bool PhysX3::set_scene_gravity(int sceneId, float x, float y, float z) {
 bool PhysX3::run_simulation(int sceneId, float elapsed, float step) {
   px::PxScene *scene = find_scene_object(sceneId);
   if (!scene) return false;
+  // One time that is not a number, negative or infinite would make the
+  // accumulator such for good, and every later call would step (or none).
+  if (!std::isfinite(elapsed) || elapsed < 0 || !std::isfinite(step) || step <= 0) {
+    if (!refused_time_traced_)
+      trace_error("PhysX3::run_simulation(): elapsed %g s, step %g s refused (a finite elapsed of 0 or more and a "
+                  "finite step above 0 are taken).",
+                  static_cast<double>(elapsed), static_cast<double>(step));
+    refused_time_traced_ = true;
+    return false;
+  }
   accumulator_ += elapsed;
   if (accumulator_ < step) return false;
   accumulator_ -= step;

@@ -151,7 +151,60 @@ TEST_F(PluginTest, StartStopStart) {
   }
 }
 
+// A second start, and a start after one that failed half-way, leave no SDK
+// object of the earlier one behind.
+TEST_F(PluginTest, StartingAgainLeavesNothingOfTheEarlierStart) {
+  const int before = module_.live_objects();
+  ASSERT_TRUE(plugin_->start());
+  const int started = module_.live_objects();
+  const int scene = plugin_->create_scene(false, 0.5f);
+  ASSERT_GT(scene, 0);
+  EXPECT_TRUE(plugin_->start());
+  EXPECT_TRUE(Logged("[WARNING] qel3d::PhysX3 plugin - start(): already started."));
+  EXPECT_NE(plugin_->get_scene(scene), nullptr) << "what the first start made stays usable";
+  plugin_->release_scene(scene);
+  EXPECT_EQ(module_.live_objects(), started);
+  EXPECT_TRUE(plugin_->stop());
+  EXPECT_EQ(module_.live_objects(), before);
+  {
+    ScopedVariable fail(px::kPxFailVariable, "cooking");  // foundation and physics are made first
+    EXPECT_FALSE(plugin_->start());
+    EXPECT_GT(module_.live_objects(), before);
+  }
+  ASSERT_TRUE(plugin_->start());
+  EXPECT_EQ(module_.live_objects(), started);
+  EXPECT_TRUE(plugin_->stop());
+  EXPECT_EQ(module_.live_objects(), before);
+}
+
 // ---- scenes and stepping ----
+
+// A step time that is not a number, negative or infinite steps nothing and
+// leaves the accumulator as it was (one error line); good times then step
+// as before.
+TEST_F(PluginTest, StepTimesThatAreNoTimeAreRefused) {
+  ASSERT_TRUE(plugin_->start());
+  const int scene = plugin_->create_scene(false, 0.2f);
+  ASSERT_GT(scene, 0);
+  ASSERT_FALSE(plugin_->run_simulation(scene, 0.004f, 0.01f));
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  struct Row {
+    float elapsed, step;
+  } rows[] = {{nan, 0.01f}, {-0.02f, 0.01f}, {inf, 0.01f}, {-inf, 0.01f},
+              {0.02f, nan}, {0.02f, 0.0f},   {0.02f, -0.01f}, {0.02f, inf}};
+  for (const Row &r : rows) {
+    EXPECT_FALSE(plugin_->run_simulation(scene, r.elapsed, r.step)) << r.elapsed << " / " << r.step;
+    EXPECT_FLOAT_EQ(plugin_->time_accumulator(), 0.004f) << r.elapsed << " / " << r.step;
+  }
+  const std::string log = Log();
+  const std::string line = "[ERROR] qel3d::PhysX3 plugin - PhysX3::run_simulation(): elapsed nan s, step 0.01 s refused";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find("run_simulation(): elapsed", log.find(line) + line.size()), std::string::npos) << "one line";
+  EXPECT_FALSE(plugin_->run_simulation(scene, 0.004f, 0.01f));
+  EXPECT_TRUE(plugin_->run_simulation(scene, 0.004f, 0.01f));
+  EXPECT_NEAR(plugin_->time_accumulator(), 0.002f, 1e-6f);
+}
+
 
 TEST_F(PluginTest, TheAccumulatorStepsOncePerCallAtMost) {
   ASSERT_TRUE(plugin_->start());
