@@ -102,7 +102,7 @@ bool PhysX3::start() {
     trace_warning("start(): already started.");
     return true;
   }
-  return start_sdk();
+  return guarded("PhysX3::start()", false, [&] { return start_sdk(); });
 }
 
 bool PhysX3::start_sdk() {

@@ -1,4 +1,5 @@
 // The plug-in through its exported create function, as the engine drives it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -501,6 +502,41 @@ TEST_F(PluginTest, TheEmitterRecordReleasesOnlyLiveParticles) {
   other.capacity = 9;
   other.num_to_create = 1;
   EXPECT_FALSE(plugin_->particle_system_update_particles(fluid, &other));
+}
+
+// Counts no system could hold and memory that runs out are refused with -1
+// and an error line; nothing is left behind and the plug-in goes on.
+TEST_F(PluginTest, ParticleCountsOutOfRangeAndMemoryFailuresAreRefused) {
+  ASSERT_TRUE(plugin_->start());
+  const int scene = plugin_->create_scene(false, 0.2f);
+  ASSERT_GT(scene, 0);
+  const int before = module_.live_objects();
+  struct Row {
+    int count;
+    bool fluid;
+    const char *fail;  // VEXA_PHYSX3_FAIL
+    const char *line;
+  } rows[] = {
+      {2147483647, true, nullptr,
+       "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_fluid(): 2147483647 particles, out of range (1..1048576)."},
+      {2147483647, false, nullptr,
+       "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_system(): 2147483647 particles, out of range (1..1048576)."},
+      {qel3d::PhysX3::kMaxParticleCount + 1, true, nullptr, "create_particle_fluid(): 1048577 particles, out of range"},
+      {0, true, nullptr, "create_particle_fluid(): 0 particles, out of range"},
+      {-5, false, nullptr, "create_particle_system(): -5 particles, out of range"},
+      {1000, true, "particle_memory", "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_fluid(): out of memory."},
+      {1000, false, "particle_memory", "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_system(): out of memory."},
+  };
+  for (const Row &r : rows) {
+    ScopedVariable fail(px::kPxFailVariable, r.fail);
+    const int id = r.fluid ? plugin_->create_particle_fluid(scene, r.count, false, 0.2f, 200, 150, true)
+                           : plugin_->create_particle_system(scene, r.count, false, true);
+    EXPECT_EQ(id, -1) << r.count;
+    EXPECT_TRUE(Logged(r.line)) << r.line << "\n" << Log();
+    EXPECT_EQ(module_.live_objects(), before) << r.line;
+  }
+  EXPECT_GT(plugin_->create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true), 0);
+  EXPECT_GT(plugin_->create_particle_system(scene, 1000, false, true), 0);
 }
 
 // ---- cloth and joints ----
