@@ -169,6 +169,8 @@ bool PhysX3::particle_system_update_particles(int actorId, ParticleEmitterRecord
     }
     const std::uint64_t capacity = emitter->capacity;
 
+    // The alive flags and the live count move together: a slot counts once it
+    // is flagged, and only what was flagged is released and uncounted.
     std::uint32_t released = 0;
     for (std::uint64_t i = 0; i < emitter->num_to_release && i < capacity; ++i) {
       const std::uint64_t slot = emitter->release_indices[i];
@@ -177,27 +179,43 @@ bool PhysX3::particle_system_update_particles(int actorId, ParticleEmitterRecord
       emitter->alive[slot] = 0;
     }
     if (released > 0) particles->releaseParticles(released, data.indices.data(), 4);
-    emitter->num_alive -= released;
+    emitter->num_alive -= std::min<std::uint64_t>(released, emitter->num_alive);
     emitter->num_to_release = 0;
 
+    // A slot already alive (or listed twice) is not made again: the SDK would
+    // refuse the whole list for it.
     std::uint32_t created = 0;
     for (std::uint64_t i = 0; i < emitter->num_to_create && i < capacity; ++i) {
       const std::uint64_t slot = emitter->create_indices[i];
-      if (slot >= capacity) continue;
+      if (slot >= capacity || emitter->alive[slot] == 1) continue;
       const vec4 &p = emitter->positions[slot];
       data.indices[created] = static_cast<std::uint32_t>(slot);
       data.positions[created] = px::Vec3(p.x, p.y, p.z);
       emitter->alive[slot] = 1;
       ++created;
     }
+    emitter->num_to_create = 0;
     if (created > 0) {
       px::PxParticleCreationData creation;
       creation.numParticles = created;
       creation.indexBuffer = {data.indices.data(), 4, created};
       creation.positionBuffer = {data.positions.data(), 12, created};
-      if (particles->createParticles(creation)) emitter->num_alive += created;
+      bool made = false;
+      try {
+        made = particles->createParticles(creation);
+      } catch (const std::bad_alloc &) {
+        made = false;  // as a refusal: the flags are put right below
+      }
+      if (made) {
+        emitter->num_alive += created;
+      } else {
+        // None of the list counts as alive: its slots are free again, and
+        // whatever the SDK made of it (or held there before) goes with them.
+        particles->releaseParticles(created, data.indices.data(), 4);
+        for (std::uint32_t k = 0; k < created; ++k) emitter->alive[data.indices[k]] = 0;
+        trace_error("PhysX3::particle_system_update_particles(): %u particles could not be created.", created);
+      }
     }
-    emitter->num_to_create = 0;
     return true;
   });
 }

@@ -539,6 +539,48 @@ TEST_F(PluginTest, ParticleCountsOutOfRangeAndMemoryFailuresAreRefused) {
   EXPECT_GT(plugin_->create_particle_system(scene, 1000, false, true), 0);
 }
 
+// A creation list that the SDK refuses leaves its slots free and the live
+// count as it was; a slot listed twice or already alive is made once. The
+// alive flags and the count stay in step, so that a later release never
+// drives the count below zero.
+TEST_F(PluginTest, TheEmitterRecordsFlagsAndLiveCountStayInStep) {
+  struct Row {
+    const char *note;
+    bool filled;  // the fluid's slots are taken by particles the record does not know
+    std::vector<std::uint64_t> creates;
+    std::uint64_t aliveAfterCreate;
+  } rows[] = {
+      {"a slot the SDK holds already", true, {5}, 0},
+      {"a slot listed twice", false, {7, 7}, 1},
+      {"fresh slots", false, {1, 2, 3}, 3},
+  };
+  ASSERT_TRUE(plugin_->start());
+  const int scene = plugin_->create_scene(false, 0.2f);
+  for (const Row &r : rows) {
+    const int fluid = plugin_->create_particle_fluid(scene, 8, false, 0.2f, 200, 150, r.filled);
+    ASSERT_GT(fluid, 0) << r.note;
+    std::vector<std::uint64_t> releases(8), creates(8);
+    std::vector<std::uint32_t> alive(8, 0);
+    std::vector<qel3d::vec4> positions(8, qel3d::vec4{0, 0, 0, 1});
+    qel3d::ParticleEmitterRecord emitter{8, 0, releases.data(), alive.data(), 0, 0, creates.data(), positions.data()};
+    std::copy(r.creates.begin(), r.creates.end(), creates.begin());
+    emitter.num_to_create = r.creates.size();
+    ASSERT_TRUE(plugin_->particle_system_update_particles(fluid, &emitter)) << r.note;
+    EXPECT_EQ(emitter.num_alive, r.aliveAfterCreate) << r.note;
+    std::uint64_t flagged = 0;
+    for (std::uint32_t flag : alive) flagged += flag;
+    EXPECT_EQ(flagged, emitter.num_alive) << r.note;
+    // Every listed slot released again.
+    std::copy(r.creates.begin(), r.creates.end(), releases.begin());
+    emitter.num_to_release = r.creates.size();
+    ASSERT_TRUE(plugin_->particle_system_update_particles(fluid, &emitter)) << r.note;
+    EXPECT_EQ(emitter.num_alive, 0u) << r.note;
+    plugin_->release_actor(fluid);
+  }
+  EXPECT_TRUE(Logged("[ERROR] qel3d::PhysX3 plugin - PhysX3::particle_system_update_particles(): 1 particles could "
+                     "not be created."));
+}
+
 // ---- cloth and joints ----
 
 TEST_F(PluginTest, ClothWritesItsParticlesIntoTheMesh) {
