@@ -1,6 +1,9 @@
 // The plug-in through its exported create function, as the engine drives it.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "plugin_fixture.h"
@@ -152,60 +155,7 @@ TEST_F(PluginTest, StartStopStart) {
   }
 }
 
-// A second start, and a start after one that failed half-way, leave no SDK
-// object of the earlier one behind.
-TEST_F(PluginTest, StartingAgainLeavesNothingOfTheEarlierStart) {
-  const int before = module_.live_objects();
-  ASSERT_TRUE(plugin_->start());
-  const int started = module_.live_objects();
-  const int scene = plugin_->create_scene(false, 0.5f);
-  ASSERT_GT(scene, 0);
-  EXPECT_TRUE(plugin_->start());
-  EXPECT_TRUE(Logged("[WARNING] qel3d::PhysX3 plugin - start(): already started."));
-  EXPECT_NE(plugin_->get_scene(scene), nullptr) << "what the first start made stays usable";
-  plugin_->release_scene(scene);
-  EXPECT_EQ(module_.live_objects(), started);
-  EXPECT_TRUE(plugin_->stop());
-  EXPECT_EQ(module_.live_objects(), before);
-  {
-    ScopedVariable fail(px::kPxFailVariable, "cooking");  // foundation and physics are made first
-    EXPECT_FALSE(plugin_->start());
-    EXPECT_GT(module_.live_objects(), before);
-  }
-  ASSERT_TRUE(plugin_->start());
-  EXPECT_EQ(module_.live_objects(), started);
-  EXPECT_TRUE(plugin_->stop());
-  EXPECT_EQ(module_.live_objects(), before);
-}
-
 // ---- scenes and stepping ----
-
-// A step time that is not a number, negative or infinite steps nothing and
-// leaves the accumulator as it was (one error line); good times then step
-// as before.
-TEST_F(PluginTest, StepTimesThatAreNoTimeAreRefused) {
-  ASSERT_TRUE(plugin_->start());
-  const int scene = plugin_->create_scene(false, 0.2f);
-  ASSERT_GT(scene, 0);
-  ASSERT_FALSE(plugin_->run_simulation(scene, 0.004f, 0.01f));
-  const float nan = std::nanf(""), inf = HUGE_VALF;
-  struct Row {
-    float elapsed, step;
-  } rows[] = {{nan, 0.01f}, {-0.02f, 0.01f}, {inf, 0.01f}, {-inf, 0.01f},
-              {0.02f, nan}, {0.02f, 0.0f},   {0.02f, -0.01f}, {0.02f, inf}};
-  for (const Row &r : rows) {
-    EXPECT_FALSE(plugin_->run_simulation(scene, r.elapsed, r.step)) << r.elapsed << " / " << r.step;
-    EXPECT_FLOAT_EQ(plugin_->time_accumulator(), 0.004f) << r.elapsed << " / " << r.step;
-  }
-  const std::string log = Log();
-  const std::string line = "[ERROR] qel3d::PhysX3 plugin - PhysX3::run_simulation(): elapsed nan s, step 0.01 s refused";
-  EXPECT_NE(log.find(line), std::string::npos) << log;
-  EXPECT_EQ(log.find("run_simulation(): elapsed", log.find(line) + line.size()), std::string::npos) << "one line";
-  EXPECT_FALSE(plugin_->run_simulation(scene, 0.004f, 0.01f));
-  EXPECT_TRUE(plugin_->run_simulation(scene, 0.004f, 0.01f));
-  EXPECT_NEAR(plugin_->time_accumulator(), 0.002f, 1e-6f);
-}
-
 
 TEST_F(PluginTest, TheAccumulatorStepsOncePerCallAtMost) {
   ASSERT_TRUE(plugin_->start());
@@ -504,81 +454,184 @@ TEST_F(PluginTest, TheEmitterRecordReleasesOnlyLiveParticles) {
   EXPECT_FALSE(plugin_->particle_system_update_particles(fluid, &other));
 }
 
-// Counts no system could hold and memory that runs out are refused with -1
-// and an error line; nothing is left behind and the plug-in goes on.
-TEST_F(PluginTest, ParticleCountsOutOfRangeAndMemoryFailuresAreRefused) {
-  ASSERT_TRUE(plugin_->start());
-  const int scene = plugin_->create_scene(false, 0.2f);
-  ASSERT_GT(scene, 0);
-  const int before = module_.live_objects();
-  struct Row {
-    int count;
-    bool fluid;
-    const char *fail;  // VEXA_PHYSX3_FAIL
-    const char *line;
-  } rows[] = {
-      {2147483647, true, nullptr,
-       "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_fluid(): 2147483647 particles, out of range (1..1048576)."},
-      {2147483647, false, nullptr,
-       "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_system(): 2147483647 particles, out of range (1..1048576)."},
-      {qel3d::PhysX3::kMaxParticleCount + 1, true, nullptr, "create_particle_fluid(): 1048577 particles, out of range"},
-      {0, true, nullptr, "create_particle_fluid(): 0 particles, out of range"},
-      {-5, false, nullptr, "create_particle_system(): -5 particles, out of range"},
-      {1000, true, "particle_memory", "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_fluid(): out of memory."},
-      {1000, false, "particle_memory", "[ERROR] qel3d::PhysX3 plugin - PhysX3::create_particle_system(): out of memory."},
-  };
-  for (const Row &r : rows) {
-    ScopedVariable fail(px::kPxFailVariable, r.fail);
-    const int id = r.fluid ? plugin_->create_particle_fluid(scene, r.count, false, 0.2f, 200, 150, true)
-                           : plugin_->create_particle_system(scene, r.count, false, true);
-    EXPECT_EQ(id, -1) << r.count;
-    EXPECT_TRUE(Logged(r.line)) << r.line << "\n" << Log();
-    EXPECT_EQ(module_.live_objects(), before) << r.line;
-  }
-  EXPECT_GT(plugin_->create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true), 0);
-  EXPECT_GT(plugin_->create_particle_system(scene, 1000, false, true), 0);
-}
+// ---- what a scene script may hand the plug-in ----
 
-// A creation list that the SDK refuses leaves its slots free and the live
-// count as it was; a slot listed twice or already alive is made once. The
-// alive flags and the count stay in step, so that a later release never
-// drives the count below zero.
-TEST_F(PluginTest, TheEmitterRecordsFlagsAndLiveCountStayInStep) {
+// Calls no plug-in can honour as asked (counts no system could hold, memory
+// that runs out, a second start or one after a start that failed half-way,
+// step times that are no time, emitter lists out of step with their flags).
+// Each gives its operation's result with at most one trace line, leaves no
+// SDK object behind once stopped, and the plug-in goes on.
+TEST_F(PluginTest, CallsThePluginCannotHonourAreRefusedAndItGoesOn) {
   struct Row {
-    const char *note;
-    bool filled;  // the fluid's slots are taken by particles the record does not know
-    std::vector<std::uint64_t> creates;
-    std::uint64_t aliveAfterCreate;
-  } rows[] = {
-      {"a slot the SDK holds already", true, {5}, 0},
-      {"a slot listed twice", false, {7, 7}, 1},
-      {"fresh slots", false, {1, 2, 3}, 3},
+    std::string name;
+    std::function<void(int scene)> call;  // on a started plug-in with one scene
+    std::string line;                      // the one line it traces; empty: no error line
   };
-  ASSERT_TRUE(plugin_->start());
-  const int scene = plugin_->create_scene(false, 0.2f);
+  qel3d::PhysX3 &px3 = *plugin_;
+  const int before = module_.live_objects();
+
+  auto tooMany = [&](int count, bool fluid) {
+    const char *operation = fluid ? "create_particle_fluid" : "create_particle_system";
+    return Row{std::string(operation) + " of " + std::to_string(count),
+               [&px3, count, fluid](int scene) {
+                 EXPECT_EQ(fluid ? px3.create_particle_fluid(scene, count, false, 0.2f, 200, 150, true)
+                                 : px3.create_particle_system(scene, count, false, true),
+                           -1);
+               },
+               "[ERROR] qel3d::PhysX3 plugin - PhysX3::" + std::string(operation) + "(): " + std::to_string(count) +
+                   " particles, out of range (1..1048576)."};
+  };
+  auto outOfMemory = [&](bool fluid) {
+    const char *operation = fluid ? "create_particle_fluid" : "create_particle_system";
+    return Row{std::string(operation) + " out of memory",
+               [&px3, fluid](int scene) {
+                 ScopedVariable fail(px::kPxFailVariable, "particle_memory");
+                 EXPECT_EQ(fluid ? px3.create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true)
+                                 : px3.create_particle_system(scene, 1000, false, true),
+                           -1);
+               },
+               "[ERROR] qel3d::PhysX3 plugin - PhysX3::" + std::string(operation) + "(): out of memory."};
+  };
+  // Two refused calls (one line), and the accumulator of 4 ms steps on as before.
+  auto badTime = [&](float elapsed, float step, const char *shown) {
+    return Row{std::string("step time ") + shown,
+               [&px3, elapsed, step](int scene) {
+                 EXPECT_FALSE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_FALSE(px3.run_simulation(scene, elapsed, step));
+                 EXPECT_FALSE(px3.run_simulation(scene, elapsed, step));
+                 EXPECT_FLOAT_EQ(px3.time_accumulator(), 0.004f);
+                 EXPECT_FALSE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_TRUE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_NEAR(px3.time_accumulator(), 0.002f, 1e-6f);
+               },
+               std::string("[ERROR] qel3d::PhysX3 plugin - PhysX3::run_simulation(): elapsed ") + shown +
+                   " refused"};
+  };
+  // An emitter record of 8 slots on a fluid (filled: its slots are taken by
+  // particles the record does not know); `first` is a list handed over first.
+  struct Emitter {
+    std::vector<std::uint64_t> releases = std::vector<std::uint64_t>(8), creates = std::vector<std::uint64_t>(8);
+    std::vector<std::uint32_t> alive = std::vector<std::uint32_t>(8, 0);
+    std::vector<qel3d::vec4> positions = std::vector<qel3d::vec4>(8, qel3d::vec4{0, 0, 0, 1});
+    qel3d::ParticleEmitterRecord record{8, 0, releases.data(), alive.data(), 0, 0, creates.data(), positions.data()};
+    std::uint64_t Flagged() const { return std::accumulate(alive.begin(), alive.end(), std::uint64_t{0}); }
+  };
+  auto emitter = [&](const char *name, bool filled, std::function<void(Emitter &)> first,
+                     std::vector<std::uint64_t> creates, std::uint64_t aliveAfter, std::string line) {
+    return Row{name,
+               [&px3, filled, first, creates, aliveAfter](int scene) {
+                 const int fluid = px3.create_particle_fluid(scene, 8, false, 0.2f, 200, 150, filled);
+                 ASSERT_GT(fluid, 0);
+                 Emitter e;
+                 if (first) {
+                   first(e);
+                   ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 }
+                 std::copy(creates.begin(), creates.end(), e.creates.begin());
+                 e.record.num_to_create = creates.size();
+                 ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 EXPECT_EQ(e.record.num_alive, aliveAfter);
+                 EXPECT_EQ(e.Flagged(), e.record.num_alive);
+                 // Every listed slot released again: nothing stays counted.
+                 std::copy(creates.begin(), creates.end(), e.releases.begin());
+                 e.record.num_to_release = creates.size();
+                 ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 EXPECT_EQ(e.record.num_alive, 0u);
+                 EXPECT_EQ(e.Flagged(), 0u);
+               },
+               line.empty() ? line : "[ERROR] qel3d::PhysX3 plugin - PhysX3::particle_system_update_particles(): " + line};
+  };
+  auto createOne = [&px3](std::uint64_t slot) {
+    return [slot](Emitter &e) {
+      e.creates[0] = slot;
+      e.record.num_to_create = 1;
+    };
+  };
+
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  int started = 0;  // SDK objects of a start and its scene
+  const Row rows[] = {
+      tooMany(2147483647, true),
+      tooMany(2147483647, false),
+      tooMany(qel3d::PhysX3::kMaxParticleCount + 1, true),
+      tooMany(0, true),
+      tooMany(-5, false),
+      outOfMemory(true),
+      outOfMemory(false),
+      {"a second start",
+       [&](int scene) {
+         EXPECT_TRUE(px3.start());
+         EXPECT_NE(px3.get_scene(scene), nullptr) << "what the first start made stays usable";
+         EXPECT_EQ(module_.live_objects(), started);
+       },
+       "[WARNING] qel3d::PhysX3 plugin - start(): already started."},
+      {"a start after one that failed half-way",
+       [&](int) {
+         EXPECT_TRUE(px3.stop());
+         {
+           ScopedVariable fail(px::kPxFailVariable, "cooking");  // foundation and physics are made first
+           EXPECT_FALSE(px3.start());
+           EXPECT_GT(module_.live_objects(), before);
+         }
+         ASSERT_TRUE(px3.start());
+         EXPECT_GT(px3.create_scene(false, 0.2f), 0);
+         EXPECT_EQ(module_.live_objects(), started);
+       },
+       "[ERROR] qel3d::PhysX3 plugin - unable to create a PxCooking instance."},
+      badTime(nan, 0.01f, "nan s, step 0.01 s"),
+      badTime(-0.02f, 0.01f, "-0.02 s, step 0.01 s"),
+      badTime(inf, 0.01f, "inf s, step 0.01 s"),
+      badTime(-inf, 0.01f, "-inf s, step 0.01 s"),
+      badTime(0.02f, nan, "0.02 s, step nan s"),
+      badTime(0.02f, 0.0f, "0.02 s, step 0 s"),
+      badTime(0.02f, -0.01f, "0.02 s, step -0.01 s"),
+      badTime(0.02f, inf, "0.02 s, step inf s"),
+      emitter("a creation list the SDK refuses (its slots are held)", true, nullptr, {5}, 0,
+              "1 particles could not be created."),
+      emitter("a slot of a refused list is free again", true, createOne(5), {5}, 1,
+              "1 particles could not be created."),
+      emitter("a slot listed twice", false, nullptr, {7, 7}, 1, ""),
+      emitter("a slot already alive", false, createOne(4), {4, 6}, 2, ""),
+      {"a release of a slot flagged but not counted",
+       [&px3](int scene) {
+         const int fluid = px3.create_particle_fluid(scene, 8, false, 0.2f, 200, 150, false);
+         ASSERT_GT(fluid, 0);
+         Emitter e;
+         e.alive[3] = 1;
+         e.releases[0] = 3;
+         e.record.num_to_release = 1;
+         ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+         EXPECT_EQ(e.record.num_alive, 0u);
+         EXPECT_EQ(e.Flagged(), 0u);
+       },
+       ""},
+  };
   for (const Row &r : rows) {
-    const int fluid = plugin_->create_particle_fluid(scene, 8, false, 0.2f, 200, 150, r.filled);
-    ASSERT_GT(fluid, 0) << r.note;
-    std::vector<std::uint64_t> releases(8), creates(8);
-    std::vector<std::uint32_t> alive(8, 0);
-    std::vector<qel3d::vec4> positions(8, qel3d::vec4{0, 0, 0, 1});
-    qel3d::ParticleEmitterRecord emitter{8, 0, releases.data(), alive.data(), 0, 0, creates.data(), positions.data()};
-    std::copy(r.creates.begin(), r.creates.end(), creates.begin());
-    emitter.num_to_create = r.creates.size();
-    ASSERT_TRUE(plugin_->particle_system_update_particles(fluid, &emitter)) << r.note;
-    EXPECT_EQ(emitter.num_alive, r.aliveAfterCreate) << r.note;
-    std::uint64_t flagged = 0;
-    for (std::uint32_t flag : alive) flagged += flag;
-    EXPECT_EQ(flagged, emitter.num_alive) << r.note;
-    // Every listed slot released again.
-    std::copy(r.creates.begin(), r.creates.end(), releases.begin());
-    emitter.num_to_release = r.creates.size();
-    ASSERT_TRUE(plugin_->particle_system_update_particles(fluid, &emitter)) << r.note;
-    EXPECT_EQ(emitter.num_alive, 0u) << r.note;
-    plugin_->release_actor(fluid);
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(px3.start());
+    const int scene = px3.create_scene(false, 0.2f);
+    ASSERT_GT(scene, 0);
+    started = module_.live_objects();
+    const std::size_t logged = Log().size();
+    r.call(scene);
+    const std::string log = Log().substr(logged);
+    if (r.line.empty()) {
+      EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    } else {
+      const std::size_t at = log.find(r.line);
+      EXPECT_NE(at, std::string::npos) << log;
+      if (at != std::string::npos) {
+        EXPECT_EQ(log.find(r.line.substr(r.line.find(" - ")), at + r.line.size()), std::string::npos)
+            << "one line\n" << log;
+      }
+    }
+    EXPECT_TRUE(px3.stop());
+    EXPECT_EQ(module_.live_objects(), before);
   }
-  EXPECT_TRUE(Logged("[ERROR] qel3d::PhysX3 plugin - PhysX3::particle_system_update_particles(): 1 particles could "
-                     "not be created."));
+  ASSERT_TRUE(px3.start());
+  const int scene = px3.create_scene(false, 0.2f);
+  EXPECT_GT(px3.create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true), 0);
+  EXPECT_GT(px3.create_particle_system(scene, 1000, false, true), 0);
 }
 
 // ---- cloth and joints ----
