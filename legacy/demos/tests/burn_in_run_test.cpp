@@ -4,12 +4,14 @@
 #include "app_state.h"
 #include "app_log.h"
 #include "burn_in.h"
+#include "d3d_device_fault.h"
 #include "demo_data.h"
 #include "demo_render_thread.h"
 #include "gpu_info.h"
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "nyx5_log.h"
 #include "option_flags.h"
 #include "readback.h"
 #include "render_window.h"
@@ -31,8 +33,11 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "test_support/progress_wait.h"
+
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -42,32 +47,53 @@
 
 namespace {
 
-// Runs this thread's message loop until WM_QUIT or the timeout; true when
-// the quit message came (its code in *exitCode). `at` (ms after the start)
-// and `action` run once from inside the loop.
-bool PumpUntilQuit(DWORD timeoutMs, int *exitCode = nullptr, DWORD at = 0,
-                   void (*action)() = nullptr) {
-  const DWORD start = GetTickCount();
+// A run's progress: its frames and milliseconds, the 3D window's title (the
+// render thread sets it once a second) and the log's length.
+uint64_t RunProgress() {
+  uint64_t progress = test_support::FileSize("emberon_log.txt") + g_benchmarkFrames.load() +
+                      g_benchmarkElapsedMs.load();
+  if (HWND window = g_burnInWindow.load()) {
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    progress += std::hash<std::string>()(title);
+  }
+  return progress;
+}
+
+// Runs this thread's message loop until WM_QUIT (its code in *exitCode), or
+// for `sliceMs` when that is not 0 (true only when the quit came). `at` (ms
+// after the start) and `action` run once from inside the loop. Without a
+// slice it waits while the run makes progress (see progress_wait.h).
+::testing::AssertionResult PumpMessages(DWORD sliceMs, int *exitCode, DWORD at, void (*action)()) {
+  test_support::Patience patience("the run's end (WM_QUIT)");
   bool acted = false;
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         if (exitCode) *exitCode = static_cast<int>(msg.wParam);
-        return true;
+        return ::testing::AssertionSuccess();
       }
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    const DWORD elapsed = GetTickCount() - start;
+    const DWORD elapsed = patience.elapsedMs();
     if (action && !acted && elapsed >= at) {
       acted = true;
       action();
     }
-    if (elapsed > timeoutMs) return false;
+    if (sliceMs != 0 && elapsed > sliceMs) return ::testing::AssertionFailure() << "no quit in the slice";
+    if (sliceMs == 0 && !patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
+
+::testing::AssertionResult PumpUntilQuit(int *exitCode = nullptr, DWORD at = 0, void (*action)() = nullptr) {
+  return PumpMessages(0, exitCode, at, action);
+}
+
+// Handles this thread's messages for a moment.
+void PumpFor(DWORD sliceMs) { PumpMessages(sliceMs, nullptr, 0, nullptr); }
 
 struct Capture {
   std::mutex mutex;
@@ -109,6 +135,20 @@ void CaptureFrames(cNyx5Demo &demo, uint32_t frame) {
   if (frame == g_capture.secondAtFrame) g_capture.second = ReadFront(demo, g_capture.w, g_capture.h);
 }
 
+// Pumps this thread's messages until the second picture was taken or the
+// run stopped making progress.
+void WaitForBothCaptures() {
+  test_support::Patience patience("the two captures");
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      if (!g_capture.second.empty()) return;
+    }
+    if (!patience.goOn(RunProgress())) return;
+    PumpFor(50);
+  }
+}
+
 struct Rgb {
   int r, g, b;
 };
@@ -117,10 +157,16 @@ Rgb PixelAt(const std::vector<uint8_t> &image, int w, int x, int yFromTop, int h
   return Rgb{p[0], p[1], p[2]};
 }
 
-// Saves a read-back (bottom row first) as a PNG for a person to look at.
+// Saves a read-back (bottom row first) as a PNG for a person to look at,
+// opaque: the alpha the fur shells leave in an OpenGL back buffer is not
+// shown on screen, and a viewer would blend the picture with its own
+// background.
 void SavePng(const std::string &path, const std::vector<uint8_t> &image, int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < rgb.size() / 3 && 4 * i + 2 < image.size(); ++i)
+    for (int c = 0; c < 3; ++c) rgb[3 * i + c] = image[4 * i + c];
   stbi_flip_vertically_on_write(1);
-  stbi_write_png(path.c_str(), w, h, 4, image.data(), w * 4);
+  stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3);
 }
 
 void PostEscape() {
@@ -182,6 +228,27 @@ protected:
     EXPECT_EQ(nullptr, g_currentDemo.load());
     EXPECT_EQ(0, g_displayModeChanged.load());
   }
+  // Starts the run set up in the options, takes a picture at frame `at`,
+  // hides the furry object there and takes the second picture at frame
+  // `second` (through observer, which calls CaptureFrames), then ends the
+  // run by Escape. False when the run did not start or did not end.
+  bool RunAndCapture(DemoFrameObserver observer, uint32_t at, uint32_t second) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      g_capture.atFrame = at;
+      g_capture.hideAtFrame = at;
+      g_capture.secondAtFrame = second;
+      g_capture.first.clear();
+      g_capture.second.clear();
+    }
+    SetDemoFrameObserverForTesting(observer);
+    if (!StartBurnIn()) return false;
+    WaitForBothCaptures();
+    PostEscape();
+    if (!PumpUntilQuit()) return false;
+    ExpectNothingLeft();
+    return true;
+  }
   GpuInfo *gpus = nullptr;
 };
 
@@ -191,7 +258,7 @@ TEST_F(BurnInRun, Gl2BenchmarkEndsWithAScore) {
   g_runParams.maxTimeMs = 2500;  // two full seconds of statistics
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit(&code)) << "the benchmark did not end";
   EXPECT_EQ(0, code);
   EXPECT_GT(g_runResults.score, 0);
   EXPECT_EQ(1, g_runResults.benchmarkCompleted);
@@ -222,7 +289,7 @@ TEST_F(BurnInRun, RunOverridesStayOutOfTheSettingsFile) {
   g_runParams.runMode = kRunModeBenchmark;
   g_runParams.maxTimeMs = 1500;
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(90000)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit()) << "the benchmark did not end";
   ASSERT_EQ(1, g_runResults.benchmarkCompleted);
   // The run worked with its overrides...
   EXPECT_EQ(kFurryVexa, g_runOptions.furry_object);
@@ -258,7 +325,7 @@ TEST_F(BurnInRun, EscapeEndsABenchmarkInItsWarmupWithoutResults) {
   g_runParams.maxTimeMs = 1000;
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostEscape));
+  ASSERT_TRUE(PumpUntilQuit(&code, 1500, PostEscape));
   EXPECT_EQ(0, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   EXPECT_EQ(0, g_runResults.benchmarkDone);
@@ -280,7 +347,7 @@ TEST_F(BurnInRun, MenuExitEndsAStabilityRun) {
   ASSERT_NE(nullptr, window);
   EXPECT_NE(nullptr, GetMenu(window)) << "menu 109 of the resources";
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostMenuExit));
+  ASSERT_TRUE(PumpUntilQuit(&code, 1500, PostMenuExit));
   EXPECT_EQ(0, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   ExpectNothingLeft();
@@ -312,29 +379,7 @@ TEST_P(BurnInDraws, SceneAndHud) {
   g_runParams.width = 320;
   g_runParams.height = 240;
   UseTwoGpus();
-  {
-    std::lock_guard<std::mutex> lock(g_capture.mutex);
-    g_capture.atFrame = 6;
-    g_capture.hideAtFrame = 6;
-    g_capture.secondAtFrame = 9;
-    g_capture.first.clear();
-    g_capture.second.clear();
-  }
-  SetDemoFrameObserverForTesting(CaptureFrames);
-  ASSERT_TRUE(StartBurnIn());
-  // Escape once both pictures were taken (or after the timeout).
-  const DWORD start = GetTickCount();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(g_capture.mutex);
-      if (!g_capture.second.empty()) break;
-    }
-    if (GetTickCount() - start > 60000) break;
-    PumpUntilQuit(50);
-  }
-  PostEscape();
-  ASSERT_TRUE(PumpUntilQuit(30000));
-  ExpectNothingLeft();
+  ASSERT_TRUE(RunAndCapture(CaptureFrames, 6, 9));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.first.empty()) << c.name;
@@ -380,6 +425,101 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                   std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
 
+struct KindCase {
+  int api;   // test id 0: the demo of this API, the object kind kept
+  int kind;  // furry_object
+  int runMode;
+  bool genericLayers;  // the fur set the kind selects
+  uint32_t faces;      // of the shells' mesh: which object was made
+  const char *name;
+  const char *file;
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+
+struct KindProbe {
+  bool genericLayers = false;
+  uint32_t faces = 0;
+};
+KindProbe g_kindProbe;
+
+void CaptureKindFrames(cNyx5Demo &demo, uint32_t frame) {
+  if (frame == 1) {
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    g_kindProbe.genericLayers = g_app.furLayersActive && g_app.furLayersActive == g_app.furLayersGeneric;
+    g_kindProbe.faces = demo.furryMesh ? demo.furryMesh->faceCount : 0;
+  }
+  CaptureFrames(demo, frame);
+}
+
+class BurnInKinds : public BurnInRun, public ::testing::WithParamInterface<KindCase> {};
+
+// Each furry object, and the generic fur set (a kind outside 1-5 in a
+// benchmark: its parameters and layers on the vendor logo), draws its fur.
+// Looked at in the band across the window between the product logo at the
+// top and the logos at the bottom, where nothing else is drawn: hiding the
+// object changes much of it, and what the object covered there is fur, not
+// black.
+TEST_P(BurnInKinds, ObjectAndItsFurDraw) {
+  const KindCase &c = GetParam();
+  g_options.test3d = 0;
+  g_options.api3d = c.api;
+  g_options.furry_object = c.kind;
+  g_runParams.runMode = c.runMode;
+  g_runParams.maxTimeMs = 60000;  // ended by Escape
+  g_runParams.width = 480;
+  g_runParams.height = 360;
+  {
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    g_kindProbe = KindProbe{};
+  }
+  ASSERT_TRUE(RunAndCapture(CaptureKindFrames, 4, 6));
+
+  std::lock_guard<std::mutex> lock(g_capture.mutex);
+  ASSERT_FALSE(g_capture.second.empty()) << c.name << ": no frames";
+  EXPECT_EQ(c.genericLayers, g_kindProbe.genericLayers) << c.name << ": fur set";
+  EXPECT_EQ(c.faces, g_kindProbe.faces) << c.name << ": not the object of this kind";
+  const int w = g_capture.w, h = g_capture.h;
+  SavePng(std::string("burn_in_kind_") + c.file + ".png", g_capture.first, w, h);
+  SavePng(std::string("burn_in_kind_") + c.file + "_hidden.png", g_capture.second, w, h);
+  // Rows below the 128-pixel product logo and the HUD, above the logos in
+  // the bottom 80 rows; columns clear of the edges.
+  const int top = 135, bottom = h - 85, left = 20, right = w - 20;
+  ASSERT_GT(bottom - top, 40) << "client area " << w << " x " << h;
+  int changed = 0;
+  long long brightness = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      Rgb a = PixelAt(g_capture.first, w, x, y, h), b = PixelAt(g_capture.second, w, x, y, h);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30) continue;
+      ++changed;
+      brightness += a.r + a.g + a.b;
+    }
+  const int band = (bottom - top) * (right - left);
+  EXPECT_GT(changed, band * 3 / 10) << c.name << ": the object covers " << changed << " of " << band
+                                    << " pixels of the band";
+  ASSERT_GT(changed, 0) << c.name;
+  EXPECT_GT(brightness / changed, 20) << c.name << ": mean R+G+B of the object's pixels (black fur)";
+}
+
+// Faces of the shells' mesh: torus 2 x 200 x 200, box 4 x 4 x 4 cells on
+// six sides, sphere 2 x 50 x 50, the board and the vendor logo as the data
+// library holds them.
+INSTANTIATE_TEST_SUITE_P(
+    Objects, BurnInKinds,
+    ::testing::Values(KindCase{2, kFurryTorus, kRunModeStability, false, 80000, "OpenGL 2 torus", "gl2_torus"},
+                      KindCase{2, kFurryBox, kRunModeStability, false, 192, "OpenGL 2 box", "gl2_box"},
+                      KindCase{2, kFurrySphere, kRunModeStability, false, 5000, "OpenGL 2 sphere", "gl2_sphere"},
+                      KindCase{2, kFurryHd6970, kRunModeStability, false, 9464, "OpenGL 2 board", "gl2_board"},
+                      KindCase{2, 0, kRunModeBenchmark, true, 3848, "OpenGL 2 generic fur", "gl2_generic"},
+                      KindCase{11, kFurryTorus, kRunModeStability, false, 80000, "Direct3D 11 torus", "d3d11_torus"},
+                      KindCase{11, kFurryBox, kRunModeStability, false, 192, "Direct3D 11 box", "d3d11_box"},
+                      KindCase{11, kFurrySphere, kRunModeStability, false, 5000, "Direct3D 11 sphere",
+                               "d3d11_sphere"},
+                      KindCase{11, kFurryHd6970, kRunModeStability, false, 9464, "Direct3D 11 board", "d3d11_board"},
+                      KindCase{11, 0, kRunModeBenchmark, true, 3848, "Direct3D 11 generic fur", "d3d11_generic"}),
+    [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.file); });
+
 // The radial blur samples the picture drawn off-screen: the middle of the
 // frame shows the fur (not black) and differs from the same frame drawn
 // without the pass.
@@ -406,17 +546,9 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
     }
     SetDemoFrameObserverForTesting(CaptureFrames);
     ASSERT_TRUE(StartBurnIn());
-    const DWORD start = GetTickCount();
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(g_capture.mutex);
-        if (!g_capture.second.empty()) break;
-      }
-      if (GetTickCount() - start > 60000) break;
-      PumpUntilQuit(50);
-    }
+    WaitForBothCaptures();
     PostEscape();
-    ASSERT_TRUE(PumpUntilQuit(30000));
+    ASSERT_TRUE(PumpUntilQuit());
     ExpectNothingLeft();
     std::lock_guard<std::mutex> lock(g_capture.mutex);
     ASSERT_FALSE(g_capture.first.empty());
@@ -465,7 +597,7 @@ TEST_F(BurnInRun, Gl3OverlayPassRestoresTheDepthTest) {
     g_depthAfter2D[0] = g_depthAfter2D[1] = -1;
     SetDemoFrameObserverForTesting(CheckDepthStateAround2D);
     ASSERT_TRUE(StartBurnIn());
-    ASSERT_TRUE(PumpUntilQuit(60000));
+    ASSERT_TRUE(PumpUntilQuit());
     ExpectNothingLeft();
     EXPECT_EQ(0, g_depthAfter2D[0].load()) << "depth test was off before the overlay pass";
     EXPECT_EQ(1, g_depthAfter2D[1].load()) << "depth test was on before the overlay pass";
@@ -504,14 +636,14 @@ void WatchTwoRuns(cNyx5Demo &demo, uint32_t frame) {
 
 void CountRunEnd(bool) { ++g_twoRuns.ended; }
 
-// Pumps messages until `done` or the timeout; false on the timeout.
-bool PumpUntil(DWORD timeoutMs, bool (*done)()) {
-  const DWORD start = GetTickCount();
+// Pumps messages until `done`, while the run makes progress.
+::testing::AssertionResult PumpUntil(const char *what, bool (*done)()) {
+  test_support::Patience patience(what);
   while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    PumpUntilQuit(20);
+    if (!patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
+    PumpFor(20);
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
@@ -522,24 +654,26 @@ TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
   SetDemoFrameObserverForTesting(WatchTwoRuns);
 
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntil(60000, [] { return g_twoRuns.frames[0].load() >= 3; }));
+  ASSERT_TRUE(PumpUntil("three frames of the first run", [] { return g_twoRuns.frames[0].load() >= 3; }));
   PostMessageA(g_burnInWindow.load(), WM_KEYDOWN, VK_F1, 0);
-  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.meterYWithHelp.load() != -1; })) << "F1 showed no help";
+  ASSERT_TRUE(PumpUntil("the help's meter position", [] { return g_twoRuns.meterYWithHelp.load() != -1; }))
+      << "F1 showed no help";
   EXPECT_NE(defaultMeterY, g_twoRuns.meterYWithHelp.load()) << "the help moves the load meter";
   PostEscape();
-  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 1; }));
+  ASSERT_TRUE(PumpUntil("the first run's end", [] { return g_twoRuns.ended.load() == 1; }));
   ExpectNothingLeft();
 
   // The launcher starts the next run from g_options as the user left them.
   g_twoRuns.run = 1;
   ASSERT_TRUE(StartBurnIn());
-  const bool drew = PumpUntil(60000, [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
+  const bool drew = !!PumpUntil("five frames of the second run",
+                                [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
   EXPECT_TRUE(drew);
   EXPECT_GE(g_twoRuns.frames[1].load(), 5u) << "the second run quit at once";
   EXPECT_EQ(1, g_twoRuns.ended.load()) << "the second run ended by itself";
   EXPECT_EQ(defaultMeterY, g_twoRuns.meterYAtFirstFrame[1].load());
   PostEscape();
-  EXPECT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 2; }));
+  EXPECT_TRUE(PumpUntil("the second run's end", [] { return g_twoRuns.ended.load() == 2; }));
   SetRunEndHandler(nullptr);
   ExpectNothingLeft();
 }
@@ -562,7 +696,7 @@ TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
   UseTwoGpus();
   SetDemoFrameObserverForTesting(EscapeAfterThreeSamples);
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   ExpectNothingLeft();
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   EXPECT_FLOAT_EQ(61.0f, g_runResults.maxGpuTemperature);
@@ -591,10 +725,12 @@ TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
 class SlowInitDemo : public cNyx5Demo_OpenGL_2 {
 public:
   bool init(HWND window, int width, int height) override {
+    initBegun.store(true);
     Sleep(1500);
     SetWindowTextA(window, "slow init");
     return cNyx5Demo_OpenGL_2::init(window, width, height);
   }
+  static inline std::atomic<bool> initBegun{false};
 };
 
 cNyx5Demo *MakeSlowDemo(DemoClass) { return new SlowInitDemo(); }
@@ -603,14 +739,20 @@ TEST_F(BurnInRun, StopDuringASlowInitWaitsForTheThread) {
   g_options.test3d = 2003;
   g_runParams.runMode = kRunModeStability;
   SetDemoFactoryForTesting(MakeSlowDemo);
+  SlowInitDemo::initBegun = false;
   ASSERT_TRUE(StartBurnIn());
-  Sleep(200);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the demo's init", [] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return SlowInitDemo::initBegun.load();
+  }, RunProgress));
   const DWORD start = GetTickCount();
   EXPECT_TRUE(CloseBurnIn());
   EXPECT_GE(GetTickCount() - start, 1000u) << "the stop must wait for the init to end";
   ExpectNothingLeft();
   int code = -1;
-  EXPECT_TRUE(PumpUntilQuit(1000, &code));
+  EXPECT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(0, code);
 }
 
@@ -619,7 +761,7 @@ TEST_F(BurnInRun, UnknownTestIdEndsTheRunAsFailed) {
   g_runParams.runMode = kRunModeBenchmark;
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(30000, &code));
+  ASSERT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(2, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   ExpectNothingLeft();
@@ -635,14 +777,14 @@ TEST_F(BurnInRun, SizesAreDefaultedAndClamped) {
   EXPECT_EQ(480, g_runParams.height);
   EXPECT_LT(g_runParams.clientWidth, 640) << "the size is the outer size";
   EXPECT_GT(g_runParams.clientWidth, 600);
-  PumpUntilQuit(30000);
+  PumpUntilQuit();
   g_runParams.width = 5000;
   g_runParams.height = 300;
   g_maxViewportSize = 512;
   ASSERT_TRUE(StartBurnIn());
   EXPECT_EQ(512, g_runParams.width);
   EXPECT_EQ(300, g_runParams.height);
-  PumpUntilQuit(30000);
+  PumpUntilQuit();
   ExpectNothingLeft();
 }
 
@@ -677,7 +819,7 @@ TEST_F(BurnInRun, FailedInitEndsTheRunAndTerminateRunsTwiceSafely) {
     g_runParams.runMode = kRunModeBenchmark;
     ASSERT_TRUE(StartBurnIn());
     int code = -1;
-    EXPECT_TRUE(PumpUntilQuit(60000, &code)) << test3d;
+    EXPECT_TRUE(PumpUntilQuit(&code)) << test3d;
     EXPECT_EQ(2, code) << test3d << ": a run that could not start";
     EXPECT_EQ(0, g_runResults.benchmarkCompleted);
     ExpectNothingLeft();
@@ -696,6 +838,43 @@ int Occurrences(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A Direct3D 10 or 11 device that refuses a state object: the render window
+// is not made (the library log names the step), the demo's init ends with
+// its window message, and the run ends as one that could not start.
+TEST_F(BurnInRun, RefusedDirect3DStateObjectEndsTheInit) {
+  const struct {
+    int api, test3d, slot;
+    const char *step, *message;
+  } cases[] = {
+      {10, 2010, d3dtest::kCreateBlendState10, "Direct3D 10 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 10 window creation failed!"},
+      {11, 2015, d3dtest::kCreateBlendState11, "Direct3D 11 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 11 window creation failed!"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    const int before = Occurrences(ReadText("emberon_log.txt"), c.message);
+    ASSERT_TRUE(g_nyx5Log.open("burn_in_gfx_log.txt"));
+    {
+      d3dtest::DeviceFault fault(c.api, c.slot, 2);
+      g_options.test3d = c.test3d;
+      g_runParams.runMode = kRunModeBenchmark;
+      g_runParams.maxTimeMs = 1000;  // a window made without the state would end it scored
+      ASSERT_TRUE(StartBurnIn());
+      int code = -1;
+      EXPECT_TRUE(PumpUntilQuit(&code));
+      EXPECT_EQ(2, code) << "a run that could not start";
+      EXPECT_EQ(2, fault.calls());
+    }
+    g_nyx5Log.close();
+    EXPECT_EQ(1, Occurrences(ReadText("burn_in_gfx_log.txt"), c.step)) << ReadText("burn_in_gfx_log.txt");
+    EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), c.message));
+    EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+    ExpectNothingLeft();
+  }
+  std::remove("burn_in_gfx_log.txt");
 }
 
 // JPEG files of a given size in the test's folder.
@@ -743,7 +922,7 @@ TEST_F(BurnInRun, CustomMapsAreReloadedBetweenFrames) {
   g_runParams.runMode = kRunModeStability;
   SetDemoFrameObserverForTesting(ReloadMaps);
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(90000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(g_reload.done);
   EXPECT_EQ(300u, g_reload.furWidth);
   EXPECT_EQ(300u, g_reload.furHeight);
@@ -777,7 +956,7 @@ TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
   SetDemoFactoryForTesting(MakeShortZelbench);
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit(&code)) << "the benchmark did not end";
   EXPECT_EQ(0, code);
   ExpectNothingLeft();
   EXPECT_EQ(1, g_runResults.benchmarkCompleted);
@@ -821,18 +1000,18 @@ TEST_F(BurnInRun, ZelbenchPanelClickPostedToTheWindowTogglesPostFx) {
   ASSERT_TRUE(StartBurnIn());
   HWND window = g_burnInWindow.load();
   ASSERT_NE(nullptr, window);
-  ASSERT_TRUE(PumpUntil(90000, [] { return g_panelFrames.load() >= 2; })) << "no frames";
+  ASSERT_TRUE(PumpUntil("two frames with the panel", [] { return g_panelFrames.load() >= 2; })) << "no frames";
   POINT row;
   ASSERT_EQ(1, TwGetRowCentre("VexaEmberon", "PostFX (key P)", &row));
   const unsigned char before = LoadFlag(g_runOptions.render_post_fx);
   for (unsigned char expected : {static_cast<unsigned char>(!before), before}) {
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
     PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
-    PumpUntilQuit(300);
+    PumpFor(300);
     EXPECT_EQ(expected, LoadFlag(g_runOptions.render_post_fx));
   }
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(30000, &code, 0, PostEscape));
+  ASSERT_TRUE(PumpUntilQuit(&code, 0, PostEscape));
   EXPECT_EQ(0, code);
   ExpectNothingLeft();
 }
