@@ -82,18 +82,123 @@ long long ParseIntPrefix(const char *text, bool *ok) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// The entity of a character that markup reserves inside a double-quoted
+// attribute value, or null.
+const char *AttributeEntity(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (1..4), or 0 when the
+// bytes there are not one (Unicode's table of well-formed byte sequences: no
+// overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t Utf8SequenceLength(const unsigned char *p) {
+  const unsigned char b = p[0];
+  auto in = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
+  if (b < 0x80)
+    return 1;
+  if (in(b, 0xC2, 0xDF))
+    return in(p[1], 0x80, 0xBF) ? 2 : 0;
+  if (in(b, 0xE0, 0xEF)) {
+    const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+    return in(p[1], low, high) && in(p[2], 0x80, 0xBF) ? 3 : 0;
+  }
+  if (in(b, 0xF0, 0xF4)) {
+    const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+    return in(p[1], low, high) && in(p[2], 0x80, 0xBF) && in(p[3], 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+const char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
+
+void AppendUtf8(std::string &out, unsigned codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+}  // namespace
+
 std::string EscapeXmlAttribute(const char *text) {
   std::string out;
   if (text == nullptr)
     return out;
   for (; *text; ++text) {
-    switch (*text) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *text; break;
+    if (const char *entity = AttributeEntity(*text))
+      out += entity;
+    else
+      out += *text;
+  }
+  return out;
+}
+
+std::string XmlAttributeUtf8(const char *text) {
+  std::string out;
+  if (text == nullptr)
+    return out;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  while (*p != 0) {
+    const std::size_t length = Utf8SequenceLength(p);
+    if (length == 0) {
+      out += kReplacementCharacter;
+      ++p;
+      continue;
     }
+    if (length == 1) {
+      const char c = static_cast<char>(*p);
+      if (const char *entity = AttributeEntity(c))
+        out += entity;
+      else if (c == '\t')
+        out += "&#9;";
+      else if (c == '\n')
+        out += "&#10;";
+      else if (c == '\r')
+        out += "&#13;";
+      else if (*p < 0x20)
+        out += kReplacementCharacter;
+      else
+        out += c;
+    } else if (length == 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) {
+      out += kReplacementCharacter;  // U+FFFE, U+FFFF
+    } else {
+      out.append(reinterpret_cast<const char *>(p), length);
+    }
+    p += length;
+  }
+  return out;
+}
+
+std::string SingleByteToUtf8(const char *text, SingleByteEncoding encoding) {
+  // Windows-1252 at 0x80..0x9F; 0 where the code page assigns nothing.
+  static const unsigned short kWindows1252High[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+  };
+  std::string out;
+  if (text == nullptr)
+    return out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+    unsigned codePoint = *p;
+    if (encoding == SingleByteEncoding::kWindows1252 && codePoint >= 0x80 && codePoint < 0xA0 &&
+        kWindows1252High[codePoint - 0x80] != 0)
+      codePoint = kWindows1252High[codePoint - 0x80];
+    AppendUtf8(out, codePoint);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "host_wait.h"
 #include "main_dialog_ids.h"
 #include "render_stats.h"
+#include "scene_file.h"
 #include "text_fields.h"
 #include "wait_screen.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +26,18 @@ std::vector<QELAPP_Demo *> g_demos;  // under g_demoLock
 bool g_classRegistered = false;      // main thread
 
 qel::AppEngine &Engine() { return *g_host.engine; }
+
+// The last run's figures: written by every render thread (a scene may have
+// several windows) and by the main thread when it makes a window, always
+// under this lock. The main thread reads them without it once the render
+// threads have ended (the score row at exit).
+std::mutex g_lastRunLock;
+
+template <typename Change>
+void UpdateLastRun(Change change) {
+  std::lock_guard<std::mutex> hold(g_lastRunLock);
+  change(g_host.settings.last_run);
+}
 
 // The slot of `window` among the current demo's windows, or null.
 Window3dSlot *FindSlot(HWND window) {
@@ -99,8 +113,10 @@ bool create_native_window(Window3dSlot *slot, int width, int height, bool fullsc
   GetClientRect(window, &client);
   slot->client_width = client.right - client.left;
   slot->client_height = client.bottom - client.top;
-  g_host.settings.last_run.width = slot->client_width;
-  g_host.settings.last_run.height = slot->client_height;
+  UpdateLastRun([slot](LastRun &run) {
+    run.width = slot->client_width;
+    run.height = slot->client_height;
+  });
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
@@ -169,6 +185,20 @@ void StopWaitScreen(Window3dSlot *slot) {
   slot->wait_screen_thread = nullptr;
 }
 
+// A render thread whose window was made but whose scene cannot run (it does
+// not compile, or its init scripts fail): the engine window goes, the run
+// has failed, and the native window is closed as after the run's end (which,
+// without the main dialog, ends the program). The main thread may be
+// waiting for init done or loop running: both are set.
+void EndFailedStart(QELAPP_Demo *demo, Window3dSlot *slot) {
+  demo->kill_window3d(slot);
+  g_host.run_failed = true;
+  slot->init_done = true;
+  slot->loop_running = true;
+  PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
+  slot->exited = true;
+}
+
 DWORD WINAPI render_thread_proc(void *argument) {
   Window3dSlot *slot = static_cast<Window3dSlot *>(argument);
   QELAPP_Demo *demo = slot->demo;
@@ -217,36 +247,40 @@ DWORD WINAPI render_thread_proc(void *argument) {
   if (!demo->compile_scene_window(slot)) {
     host_trace(qel3d::kTraceWarning, "Render thread - window %s - unable to compile the related scene graph.", name);
     StopWaitScreen(slot);
-    demo->kill_window3d(slot);
-    g_host.run_failed = true;
-    slot->init_done = true;
-    slot->loop_running = true;
-    PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
-    slot->exited = true;
+    EndFailedStart(demo, slot);
     return 0;
   }
 
-  // 6
-  LastRun &run = settings.last_run;
-  run.width = slot->width;
-  run.height = slot->height;
-  run.fullscreen = slot->fullscreen;
-  run.renderer = slot->render_window->get_renderer_name();
+  // 6: the figures of this window become the last run's (another window's
+  // render thread may publish its own at the same time).
   int major = 0, minor = 0;
   slot->render_window->get_gl_version(&major, &minor);
-  run.gl_version = std::to_string(major) + "." + std::to_string(minor);
-  run.max_gpu_temperature = 0.0f;
-  run.average_fps = 0.0f;
-  run.maximum_fps = -1.0f;
-  run.minimum_fps = -1.0f;
+  const std::string renderer = slot->render_window->get_renderer_name();
+  const std::string glVersion = std::to_string(major) + "." + std::to_string(minor);
+  UpdateLastRun([&](LastRun &run) {
+    run.width = slot->width;
+    run.height = slot->height;
+    run.fullscreen = slot->fullscreen;
+    run.renderer = renderer;
+    run.gl_version = glVersion;
+    run.max_gpu_temperature = 0.0f;
+    run.average_fps = 0.0f;
+    run.maximum_fps = -1.0f;
+    run.minimum_fps = -1.0f;
+  });
   slot->exited = false;
 
-  // 7, 8
+  // 7, 8: a scene whose init scripts fail is not run: what its frames need
+  // may not exist, and the benchmark it would report is not the test's.
   engine.core3d_update_window3d_scene_data(slot->engine_window_id);
-  if (!engine.core3d_run_scripts_init(slot->engine_window_id))
-    host_trace(qel3d::kTraceWarning, "Render thread - window %s - the scene's init scripts failed.", name);
+  const bool initialised = engine.core3d_run_scripts_init(slot->engine_window_id);
   slot->resize_pending = false;
   StopWaitScreen(slot);
+  if (!initialised) {
+    host_trace(qel3d::kTraceWarning, "Render thread - window %s - the scene's init scripts failed.", name);
+    EndFailedStart(demo, slot);
+    return 0;
+  }
 
   // 9, 10
   AttachThreadInput(GetCurrentThreadId(), g_host.main_thread_id, TRUE);
@@ -260,22 +294,33 @@ DWORD WINAPI render_thread_proc(void *argument) {
   qel_app_set_stop_demo_state(0);
 
   // 11: the frame loop. Allocates nothing: the title is formatted into a
-  // fixed buffer once a second.
+  // fixed buffer once a second. A frame whose scripts fail ends the run as
+  // failed, before the stop-demo state is read: whatever the scene counted
+  // is no score.
   bool completed = false;
+  bool failed = false;
   char title[256];
   while (!slot->stop) {
     const uint32_t now = timer.get_microseconds();
     bool secondPassed = false;
     const float dt = render_stats_frame(stats, now, &secondPassed);
-    demo->render_frame(slot, dt);
+    if (!demo->render_frame(slot, dt)) {
+      host_trace(qel3d::kTraceError, "Render thread - window %s - the scene's frame scripts failed: the run ends without a score.",
+                 name);
+      g_host.run_failed = true;
+      failed = true;
+      break;
+    }
     ++slot->frame_count;
     if (qel_app_get_stop_demo_state() != 0) {
       int score = 0, average = 0, minimum = 0, maximum = 0;
       qel_app_get_benchmark_score(&score, &average, &minimum, &maximum);
-      run.score = score;
-      run.average_fps = static_cast<float>(average);
-      run.minimum_fps = static_cast<float>(minimum);
-      run.maximum_fps = static_cast<float>(maximum);
+      UpdateLastRun([&](LastRun &run) {
+        run.score = score;
+        run.average_fps = static_cast<float>(average);
+        run.minimum_fps = static_cast<float>(minimum);
+        run.maximum_fps = static_cast<float>(maximum);
+      });
       slot->stop = true;
       completed = true;
       qel_app_set_benchmark_completed_state(1);
@@ -288,13 +333,15 @@ DWORD WINAPI render_thread_proc(void *argument) {
     if (secondPassed) {
       // The figures the scene reported above stay those of the score row.
       if (!completed) {
-        run.maximum_fps = stats.maximum;
-        run.minimum_fps = stats.minimum;
-        run.average_fps = stats.average;
+        UpdateLastRun([&](LastRun &run) {
+          run.maximum_fps = stats.maximum;
+          run.minimum_fps = stats.minimum;
+          run.average_fps = stats.average;
+        });
       }
       if (slot->native_window == g_host.main_window && !slot->fullscreen && !slot->stop) {
         format_window_title(title, sizeof title, slot->title.c_str(), stats.fps, dt, g_host.program_name.c_str(),
-                            g_host.platform_text.c_str(), run.renderer.c_str());
+                            g_host.platform_text.c_str(), renderer.c_str());
         SetWindowTextA(slot->native_window, title);
       }
     }
@@ -308,7 +355,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
   host_trace(qel3d::kTraceDebug, "Window %s - cleaning up window3d...", name);
   demo->kill_window3d(slot);
   AttachThreadInput(GetCurrentThreadId(), g_host.main_thread_id, FALSE);
-  if (completed)
+  if (completed || failed)
     PostMessageA(slot->native_window, WM_CLOSE, 0, 0);
   host_trace(qel3d::kTraceDebug, "Window %s - exit from render thread", name);
   slot->exited = true;
@@ -506,8 +553,7 @@ bool QELAPP_Demo::render_frame(Window3dSlot *slot, float seconds) {
   qel::AppEngine &engine = Engine();
   if (slot->resize_pending.exchange(false))
     engine.core3d_update_window_size(slot->engine_window_id, slot->new_width, slot->new_height);
-  engine.core3d_render_frame(slot->engine_window_id, seconds);
-  return true;
+  return engine.core3d_render_frame(slot->engine_window_id, seconds);
 }
 
 // ------------------------------------------------------------ demo list
@@ -658,6 +704,11 @@ void forward_mouse_button(HWND window, int button, bool down, LPARAM position) {
 }
 
 bool open_scene_file(const char *path) {
+  std::string reason;
+  if (!check_scene_file(path, kSceneRootElement, &reason)) {
+    host_trace(qel3d::kTraceWarning, "Scene file %s not started: %s.", path, reason.c_str());
+    return false;
+  }
   destroy_demo(g_host.current_demo);
   g_host.current_demo = nullptr;
   return start_demo_from_file(path);
@@ -665,10 +716,14 @@ bool open_scene_file(const char *path) {
 
 namespace {
 
+// Whether a test is still running: the current demo has a window left.
+bool TestRunning() { return g_host.current_demo != nullptr && !g_host.current_demo->windows.empty(); }
+
 void OnDropFiles(HWND window, HDROP drop) {
   qel::AppEngine &engine = Engine();
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   bool added = false;
+  bool refused = false;
   for (UINT i = 0; i < count; ++i) {
     char path[260] = "";
     if (DragQueryFileA(drop, i, path, sizeof path) == 0)
@@ -677,7 +732,10 @@ void OnDropFiles(HWND window, HDROP drop) {
       engine.core3d_drop_files_add(path);
       added = true;
     } else if (open_scene_file(path)) {
+      refused = false;
       break;
+    } else {
+      refused = true;
     }
   }
   DragFinish(drop);
@@ -685,6 +743,21 @@ void OnDropFiles(HWND window, HDROP drop) {
     DragAcceptFiles(window, TRUE);
   if (added)
     engine.core3d_drop_files_notify();
+  if (!refused)
+    return;
+  show_error(g_host.main_dialog, "Unable to start the 3D test.");
+  if (TestRunning())
+    return;
+  // The test the file replaced has gone and the file did not start: as
+  // after a failed start, the dialog's buttons are usable again, and without
+  // the dialog the program ends (it has no window left to close).
+  if (g_host.main_dialog != nullptr) {
+    EnableWindow(GetDlgItem(g_host.main_dialog, IDC_RUN), TRUE);
+    EnableWindow(GetDlgItem(g_host.main_dialog, IDC_BENCHMARK), TRUE);
+  } else {
+    g_host.run_failed = true;
+    PostQuitMessage(0);
+  }
 }
 
 }  // namespace

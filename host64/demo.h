@@ -88,6 +88,8 @@ public:
   virtual bool create_windows3d();
   virtual bool start_render_thread(Window3dSlot *slot);
   virtual bool compile_scene_window(Window3dSlot *slot);
+  // Render thread: a pending resize, then one frame; false when the scene's
+  // frame scripts failed.
   virtual bool render_frame(Window3dSlot *slot, float seconds);
 
   std::vector<Window3dSlot *> windows;  // owned; main thread
@@ -123,7 +125,9 @@ void stop_window_thread(QELAPP_Demo *demo, Window3dSlot *slot);
 void stop_all_windows(QELAPP_Demo *demo);
 void forward_mouse_move(HWND window, LPARAM position);
 void forward_mouse_button(HWND window, int button, bool down, LPARAM position);
-// A dropped scene file replaces the current demo.
+// A dropped scene file replaces the current demo. A file that cannot be
+// read or is no well-formed scene document is refused first (traced; the
+// current demo runs on). False when it did not start.
 bool open_scene_file(const char *path);
 
 LRESULT CALLBACK window3d_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

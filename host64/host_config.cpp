@@ -4,6 +4,7 @@
 
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,44 @@ bool ReadInt(const tinyxml2::XMLElement &element, const char *name, long long *v
   bool ok = false;
   *value = ParseIntPrefix(text, &ok);
   return ok;
+}
+
+// tinyxml2 takes every file for UTF-8. A file that declares a single-byte
+// encoding gets its attribute texts converted, so that what is written back
+// (always UTF-8) holds the same characters.
+bool DeclaredSingleByte(const tinyxml2::XMLDocument &document, SingleByteEncoding *encoding) {
+  const tinyxml2::XMLNode *first = document.FirstChild();
+  const tinyxml2::XMLDeclaration *declaration = first != nullptr ? first->ToDeclaration() : nullptr;
+  if (declaration == nullptr || declaration->Value() == nullptr)
+    return false;
+  std::string text = declaration->Value();
+  for (char &c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t at = text.find("encoding");
+  if (at == std::string::npos)
+    return false;
+  const size_t open = text.find_first_of("\"'", at);
+  const size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
+  if (close == std::string::npos)
+    return false;
+  const std::string name = text.substr(open + 1, close - open - 1);
+  if (name == "iso-8859-1" || name == "iso_8859-1" || name == "latin1" || name == "l1") {
+    *encoding = SingleByteEncoding::kLatin1;
+    return true;
+  }
+  if (name == "windows-1252" || name == "cp1252") {
+    *encoding = SingleByteEncoding::kWindows1252;
+    return true;
+  }
+  return false;
+}
+
+// An attribute's text as UTF-8, cut to the longest kept setting.
+std::string SettingText(const tinyxml2::XMLElement &element, const char *text) {
+  SingleByteEncoding encoding;
+  if (element.GetDocument() != nullptr && DeclaredSingleByte(*element.GetDocument(), &encoding))
+    return Utf8Prefix(SingleByteToUtf8(text, encoding).c_str(), kMaxSettingText);
+  return Utf8Prefix(text, kMaxSettingText);
 }
 
 }  // namespace
@@ -62,9 +101,9 @@ bool load_config(const char *path, HostSettings &settings) {
 
 void read_config_element(const tinyxml2::XMLElement &element, HostSettings &settings) {
   if (const char *name = element.Attribute("test_name"))
-    settings.list_test_name = Utf8Prefix(name, kMaxSettingText);
+    settings.list_test_name = SettingText(element, name);
   if (const char *antialiasing = element.Attribute("antialiasing"))
-    settings.antialiasing = Utf8Prefix(antialiasing, kMaxSettingText);
+    settings.antialiasing = SettingText(element, antialiasing);
   long long value;
   if (ReadInt(element, "width", &value) && is_valid_window_size(value))
     settings.width = static_cast<int>(value);
@@ -76,10 +115,10 @@ std::string format_config(const HostSettings &settings) {
   std::string text = "<?xml version=\"1.0\"?>";
   text += "\n<emberon>";
   text += "\n\t<config ";
-  text += "\n\t\ttest_name=\"" + EscapeXmlAttribute(settings.list_test_name.c_str()) + "\"";
+  text += "\n\t\ttest_name=\"" + XmlAttributeUtf8(settings.list_test_name.c_str()) + "\"";
   text += "\n\t\twidth=\"" + std::to_string(settings.width) + "\"";
   text += "\n\t\theight=\"" + std::to_string(settings.height) + "\"";
-  text += "\n\t\tantialiasing=\"" + EscapeXmlAttribute(settings.antialiasing.c_str()) + "\"";
+  text += "\n\t\tantialiasing=\"" + XmlAttributeUtf8(settings.antialiasing.c_str()) + "\"";
   text += "\n\t/>";
   text += "\n</emberon>";
   return text;

@@ -11,8 +11,9 @@
 //   	/>
 //   </emberon>
 //
-// (tabs as shown, "\n" line ends, none after the last line; attribute values
-// XML-escaped).
+// (tabs as shown, "\n" line ends, none after the last line). The file is
+// UTF-8 whatever was read: attribute values are escaped for a strict XML
+// reader (XmlAttributeUtf8: control characters as references or U+FFFD).
 #pragma once
 
 #include "host_settings.h"
@@ -32,7 +33,8 @@ extern const char kConfigFileName[];  // "./conf.xml"
 bool load_config(const char *path, HostSettings &settings);
 
 // One <config> element: test_name and antialiasing replace the list test
-// name and the antialiasing text when present (cut to 127 bytes at a UTF-8
+// name and the antialiasing text when present (converted to UTF-8 when the
+// file declares ISO-8859-1 or Windows-1252, cut to 127 bytes at a UTF-8
 // boundary); width and height when present and they read as a number
 // ("%d") of 1..16384.
 void read_config_element(const tinyxml2::XMLElement &element, HostSettings &settings);

@@ -2,6 +2,7 @@
 
 const char kProgramName[] = "Vexa Emberon";
 const char kProgramDescription[] = "Vexa Graphics Cards Burn-in and Benchmarking Utility";
+const char kSceneRootElement[] = "shadewright";
 const char kNoticeLine[] = "Keep an eye on the GPU temperature: a burn-in drives the graphics card to full load.";
 
 HostContext g_host;

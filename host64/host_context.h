@@ -18,6 +18,7 @@ class QELAPP_Demo;
 extern const char kProgramName[];         // "Vexa Emberon"
 extern const char kProgramDescription[];  // "Vexa Graphics Cards Burn-in and Benchmarking Utility"
 extern const char kNoticeLine[];          // the notice of the start-up trace and the help text
+extern const char kSceneRootElement[];    // "shadewright": the root element of every scene
 const int kVersionMajor = 3;
 const int kVersionMinor = 3;
 const int kVersionPatch = 0;

@@ -114,7 +114,7 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   g_host.engine = new qel::AppEngine;
   qel::AppEngine &engine = *g_host.engine;
   engine.set_app_name(kProgramName);
-  engine.set_xml_root_node_name("shadewright");
+  engine.set_xml_root_node_name(kSceneRootElement);
   engine.set_scripting_module_lib_prefix("sw_");
   engine.init_traces(kTraceFileName, settings.trace_level);
   engine.send_traces_to_terminal(settings.verbose);

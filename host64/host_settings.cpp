@@ -14,4 +14,4 @@ int buffer_usage_code(const char *glName) {
   return -1;
 }
 
-bool is_valid_window_size(long long pixels) { return pixels >= 1 && pixels <= 16384; }
+bool is_valid_window_size(long long pixels) { return pixels >= kMinWindowSize && pixels <= kMaxWindowSize; }

@@ -1,8 +1,9 @@
 // The 64-bit host's settings and last-run figures: plain values, set from
 // defaults, then conf.xml, then the command line (and, with the main dialog,
 // its controls at each test start). Read by the test start, the score line
-// and conf.xml at exit. Main thread only, except `last_run`, which a render
-// thread writes while the main thread waits for it.
+// and conf.xml at exit. Main thread only, except `last_run`, which the
+// render threads write under the demo's last-run lock (demo.cpp) and the main
+// thread reads once they have ended.
 #pragma once
 
 #include <string>
@@ -11,7 +12,10 @@
 // "/ibo_usage="): 0 none, 1 "GL_STATIC_DRAW" .. 6 "GL_STREAM_READ".
 int buffer_usage_code(const char *glName);  // -1 for another text
 
-// Window sizes accepted from conf.xml and the command line: 1..16384 pixels.
+// Window sizes accepted from conf.xml, the command line and the main dialog:
+// 1..16384 pixels.
+const int kMinWindowSize = 1;
+const int kMaxWindowSize = 16384;
 bool is_valid_window_size(long long pixels);
 
 struct LastRun {

@@ -6,6 +6,7 @@
 #include "main_dialog_ids.h"
 #include "test_catalog.h"
 #include "test_start.h"
+#include "text_fields.h"
 #include "unattended.h"
 
 #include <shellapi.h>
@@ -149,12 +150,16 @@ const char *const kResolutionEntries[] = {
     "1600x1200",  "1920x1440",  "2048x1536",           "2560x1920", nullptr,
 };
 
-void apply_main_dialog_values(const MainDialogValues &v, HostSettings &s) {
+bool apply_main_dialog_values(const MainDialogValues &v, HostSettings &s) {
   s.run_test_name = v.test;
-  int width = s.width, height = s.height;
+  s.antialiasing = v.antialiasing;
+  s.fullscreen = v.fullscreen;
+  s.connect_to_monitoring_tool = v.connect;
+  s.preset = v.preset;
+  long long width = s.width, height = s.height;
   if (v.resolution == "Custom") {
-    width = std::atoi(v.width_edit.c_str());
-    height = std::atoi(v.height_edit.c_str());
+    width = ParseIntPrefix(v.width_edit.c_str());
+    height = ParseIntPrefix(v.height_edit.c_str());
   } else {
     int w = 0, h = 0;
     if (std::sscanf(v.resolution.c_str(), "%dx%d", &w, &h) == 2) {
@@ -162,12 +167,16 @@ void apply_main_dialog_values(const MainDialogValues &v, HostSettings &s) {
       height = h;
     }
   }
-  s.width = width > 0 ? width : 800;
-  s.height = height > 0 ? height : 600;
-  s.antialiasing = v.antialiasing;
-  s.fullscreen = v.fullscreen;
-  s.connect_to_monitoring_tool = v.connect;
-  s.preset = v.preset;
+  if (width <= 0)
+    width = 800;
+  if (height <= 0)
+    height = 600;
+  // The next start reads conf.xml, which takes 1..16384 only.
+  if (!is_valid_window_size(width) || !is_valid_window_size(height))
+    return false;
+  s.width = static_cast<int>(width);
+  s.height = static_cast<int>(height);
+  return true;
 }
 
 void init_main_dialog(HWND dialog) {
@@ -236,7 +245,7 @@ void init_main_dialog(HWND dialog) {
   CheckDlgButton(dialog, IDC_CONNECT_MONITORING, BST_UNCHECKED);
 }
 
-void read_main_dialog(HWND dialog) {
+bool read_main_dialog(HWND dialog) {
   MainDialogValues v;
   v.test = ComboText(dialog, IDC_TEST_LIST);
   v.preset = ComboText(dialog, IDC_PRESET);
@@ -246,12 +255,17 @@ void read_main_dialog(HWND dialog) {
   v.antialiasing = ComboText(dialog, IDC_ANTIALIASING);
   v.fullscreen = IsDlgButtonChecked(dialog, IDC_FULLSCREEN) == BST_CHECKED;
   v.connect = IsDlgButtonChecked(dialog, IDC_CONNECT_MONITORING) == BST_CHECKED;
-  apply_main_dialog_values(v, g_host.settings);
+  return apply_main_dialog_values(v, g_host.settings);
 }
 
 void on_run(HWND dialog) {
   EnableControls(dialog, {IDC_RUN, IDC_BENCHMARK}, false);
-  read_main_dialog(dialog);
+  if (!read_main_dialog(dialog)) {
+    show_error(dialog, "The custom resolution must be %d to %d pixels wide and high.", kMinWindowSize,
+               kMaxWindowSize);
+    EnableControls(dialog, {IDC_RUN, IDC_BENCHMARK}, true);
+    return;
+  }
   g_host.settings.score_box = true;
   if (!start_selected_test(dialog)) {
     // Also after a data-library failure: the user may fix it and retry.

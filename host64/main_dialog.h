@@ -13,8 +13,10 @@ INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPAR
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 void init_main_dialog(HWND dialog);
-void read_main_dialog(HWND dialog);
-// RUN and BENCHMARK: buttons off, the dialog read, the test started.
+// False when the custom size is out of range (see apply_main_dialog_values).
+bool read_main_dialog(HWND dialog);
+// RUN and BENCHMARK: buttons off, the dialog read, the test started; a custom
+// size out of range is refused with a box and starts nothing.
 void on_run(HWND dialog);
 void close_main_dialog(HWND dialog);
 // Shell "open" of a non-empty text (path or web address); false when empty.
@@ -40,5 +42,7 @@ struct MainDialogValues {
 
 // Applies the dialog's values: "Custom" reads both edits, another entry
 // "%dx%d" (a group title or empty entry reads nothing); a width not above 0
-// becomes 800, a height not above 0 600.
-void apply_main_dialog_values(const MainDialogValues &values, HostSettings &settings);
+// becomes 800, a height not above 0 600. A size above 16384 (which conf.xml
+// would refuse at the next start) is not taken: false, and the settings keep
+// their size (every other value is applied).
+bool apply_main_dialog_values(const MainDialogValues &values, HostSettings &settings);

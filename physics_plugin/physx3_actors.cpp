@@ -25,14 +25,18 @@ MaterialRecord *PhysX3::find_material(int materialId) {
 }
 
 int PhysX3::create_material(float staticFriction, float dynamicFriction, float restitution) {
-  if (!physics_) return 0;
-  px::PxMaterial *material = physics_->createMaterial(staticFriction, dynamicFriction, restitution);
-  if (!material) return 0;
-  auto record = std::make_unique<MaterialRecord>();
-  record->id = GenId();
-  record->material = material;
-  materials_.push_back(std::move(record));
-  return materials_.back()->id;
+  return guarded("PhysX3::create_material()", 0, [&] {
+    if (!physics_) return 0;
+    // The record and its place first: nothing can fail once the SDK made it.
+    auto record = std::make_unique<MaterialRecord>();
+    materials_.reserve(materials_.size() + 1);
+    px::PxMaterial *material = physics_->createMaterial(staticFriction, dynamicFriction, restitution);
+    if (!material) return 0;
+    record->id = GenId();
+    record->material = material;
+    materials_.push_back(std::move(record));
+    return materials_.back()->id;
+  });
 }
 
 bool PhysX3::release_material(int materialId) {
@@ -73,11 +77,14 @@ px::PxRigidDynamic *PhysX3::find_dynamic(int actorId) {
   return record ? record->actor->isRigidDynamic() : nullptr;
 }
 
-int PhysX3::add_actor(px::PxScene *scene, px::PxActor *actor, std::unique_ptr<ParticleData> particles) {
-  scene->addActor(*actor);
+int PhysX3::add_actor(px::PxScene *scene, Held<px::PxActor> actor, std::unique_ptr<ParticleData> particles) {
+  // The record and its place first: nothing can fail once the scene holds
+  // the actor.
   auto record = std::make_unique<ActorRecord>();
+  actors_.reserve(actors_.size() + 1);
+  scene->addActor(*actor);
   record->id = GenId();
-  record->actor = actor;
+  record->actor = actor.release();
   record->particles = std::move(particles);
   actors_.push_back(std::move(record));
   return actors_.back()->id;
@@ -159,96 +166,107 @@ bool PhysX3::actor_get_orientation(int actorId, vec4 *orientation) {
 // ---- creation ----
 
 int PhysX3::create_plane(int sceneId, float nx, float ny, float nz, float distance, int materialId) {
-  if (!physics_) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  MaterialRecord *material = find_material(materialId);
-  if (!material) {
-    trace_error("PhysX3::create_plane(): invalid material.");
-    return -1;
-  }
-  px::PxRigidStatic *actor = px::PxCreatePlane(*physics_, px::Vec3(nx, ny, nz), distance, *material->material);
-  if (!actor) {
-    trace_error("PhysX3::create_plane(): PxCreatePlane failed.");
-    return -1;
-  }
-  return add_actor(scene, actor, nullptr);
+  return guarded("PhysX3::create_plane()", -1, [&] {
+    if (!physics_) return -1;
+    px::PxScene *scene = find_scene_object(sceneId);
+    if (!scene) return -1;
+    MaterialRecord *material = find_material(materialId);
+    if (!material) {
+      trace_error("PhysX3::create_plane(): invalid material.");
+      return -1;
+    }
+    Held<px::PxActor> actor(px::PxCreatePlane(*physics_, px::Vec3(nx, ny, nz), distance, *material->material));
+    if (!actor) {
+      trace_error("PhysX3::create_plane(): PxCreatePlane failed.");
+      return -1;
+    }
+    return add_actor(scene, std::move(actor), nullptr);
+  });
 }
 
 int PhysX3::create_sphere(int sceneId, float radius, float x, float y, float z, float density, int materialId) {
-  if (!physics_) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  MaterialRecord *material = find_material(materialId);
-  if (!material) {
-    trace_error("PhysX3::create_sphere(): invalid material.");
-    return -1;
-  }
-  px::PxRigidDynamic *actor = physics_->createRigidDynamic(px::Pose{{}, {x, y, z}});
-  actor->createShape(px::PxSphereGeometry(radius), *material->material, kShapeFlags);
-  px::PxRigidBodyExt::updateMassAndInertia(*actor, density);
-  return add_actor(scene, actor, nullptr);
+  return guarded("PhysX3::create_sphere()", -1, [&] {
+    if (!physics_) return -1;
+    px::PxScene *scene = find_scene_object(sceneId);
+    if (!scene) return -1;
+    MaterialRecord *material = find_material(materialId);
+    if (!material) {
+      trace_error("PhysX3::create_sphere(): invalid material.");
+      return -1;
+    }
+    px::PxRigidDynamic *actor = physics_->createRigidDynamic(px::Pose{{}, {x, y, z}});
+    Held<px::PxActor> held(actor);
+    actor->createShape(px::PxSphereGeometry(radius), *material->material, kShapeFlags);
+    px::PxRigidBodyExt::updateMassAndInertia(*actor, density);
+    return add_actor(scene, std::move(held), nullptr);
+  });
 }
 
 int PhysX3::create_box(int sceneId, float sx, float sy, float sz, float x, float y, float z, float density,
                        int materialId, float cx, float cy, float cz) {
-  if (!physics_) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  MaterialRecord *material = find_material(materialId);
-  if (!material) return -1;
-  px::PxRigidDynamic *actor = physics_->createRigidDynamic(px::Pose{{}, {x, y, z}});
-  actor->createShape(px::PxBoxGeometry(px::Vec3(sx, sy, sz) * 0.5f), *material->material, kShapeFlags);
-  const px::Vec3 centre(cx, cy, cz);
-  px::PxRigidBodyExt::updateMassAndInertia(*actor, density, &centre);
-  return add_actor(scene, actor, nullptr);
+  return guarded("PhysX3::create_box()", -1, [&] {
+    if (!physics_) return -1;
+    px::PxScene *scene = find_scene_object(sceneId);
+    if (!scene) return -1;
+    MaterialRecord *material = find_material(materialId);
+    if (!material) return -1;
+    px::PxRigidDynamic *actor = physics_->createRigidDynamic(px::Pose{{}, {x, y, z}});
+    Held<px::PxActor> held(actor);
+    actor->createShape(px::PxBoxGeometry(px::Vec3(sx, sy, sz) * 0.5f), *material->material, kShapeFlags);
+    const px::Vec3 centre(cx, cy, cz);
+    px::PxRigidBodyExt::updateMassAndInertia(*actor, density, &centre);
+    return add_actor(scene, std::move(held), nullptr);
+  });
 }
 
 int PhysX3::create_mesh(int sceneId, MeshData *mesh, float x, float y, float z, float density, int materialId) {
-  if (!physics_ || !cooking_) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  MaterialRecord *material = find_material(materialId);
-  if (!material) {
-    trace_error("PhysX3::create_mesh(): invalid material.");
-    return -1;
-  }
-  if (!mesh || mesh->get_num_vertices() == 0) return -1;
+  return guarded("PhysX3::create_mesh()", -1, [&] {
+    if (!physics_ || !cooking_) return -1;
+    px::PxScene *scene = find_scene_object(sceneId);
+    if (!scene) return -1;
+    MaterialRecord *material = find_material(materialId);
+    if (!material) {
+      trace_error("PhysX3::create_mesh(): invalid material.");
+      return -1;
+    }
+    if (!mesh || mesh->get_num_vertices() == 0) return -1;
 
-  // build_triangle_mesh_desc: packed points and the mesh's own faces.
-  const std::uint32_t vertices = mesh->get_num_vertices();
-  std::vector<px::Vec3> points(vertices);
-  for (std::uint32_t i = 0; i < vertices; ++i) {
-    const vec4 p = mesh->get_vertex_position(i);
-    points[i] = px::Vec3(p.x, p.y, p.z);
-  }
-  px::PxTriangleMeshDesc desc;
-  desc.points = {points.data(), 12, vertices};
-  const bool indices16 = mesh->get_index_size() == 16;
-  desc.triangles = {mesh->get_indices(), indices16 ? 6u : 12u, mesh->get_num_faces()};
-  desc.flags = indices16 ? std::uint32_t(px::e16_BIT_INDICES) : 0u;
+    // build_triangle_mesh_desc: packed points and the mesh's own faces.
+    const std::uint32_t vertices = mesh->get_num_vertices();
+    std::vector<px::Vec3> points(vertices);
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+      const vec4 p = mesh->get_vertex_position(i);
+      points[i] = px::Vec3(p.x, p.y, p.z);
+    }
+    px::PxTriangleMeshDesc desc;
+    desc.points = {points.data(), 12, vertices};
+    const bool indices16 = mesh->get_index_size() == 16;
+    desc.triangles = {mesh->get_indices(), indices16 ? 6u : 12u, mesh->get_num_faces()};
+    desc.flags = indices16 ? std::uint32_t(px::e16_BIT_INDICES) : 0u;
 
-  MemoryOutputStream cooked;
-  if (!cooking_->cookTriangleMesh(desc, cooked)) return -1;
-  MemoryInputData input(cooked.data(), cooked.size());
-  px::PxTriangleMesh *triangles = physics_->createTriangleMesh(input);
-  points = std::vector<px::Vec3>();
-  if (!triangles) return -1;
+    MemoryOutputStream cooked;
+    if (!cooking_->cookTriangleMesh(desc, cooked)) return -1;
+    MemoryInputData input(cooked.data(), cooked.size());
+    // The plug-in's reference goes when this ends; the shape keeps its own.
+    Held<px::PxTriangleMesh> triangles(physics_->createTriangleMesh(input));
+    points = std::vector<px::Vec3>();
+    if (!triangles) return -1;
 
-  const px::Pose pose{{}, {x, y, z}};
-  px::PxRigidActor *actor = nullptr;
-  if (density > 0) {
-    px::PxRigidDynamic *body = physics_->createRigidDynamic(pose);
-    body->createShape(px::PxTriangleMeshGeometry(triangles), *material->material, kShapeFlags);
-    px::PxRigidBodyExt::updateMassAndInertia(*body, density);
-    body->setRigidBodyFlag(px::eKINEMATIC, true);
-    actor = body;
-  } else {
-    actor = physics_->createRigidStatic(pose);
-    actor->createShape(px::PxTriangleMeshGeometry(triangles), *material->material, kShapeFlags);
-  }
-  triangles->release();  // the shape keeps its own reference
-  return add_actor(scene, actor, nullptr);
+    const px::Pose pose{{}, {x, y, z}};
+    Held<px::PxActor> held;
+    if (density > 0) {
+      px::PxRigidDynamic *body = physics_->createRigidDynamic(pose);
+      held.reset(body);
+      body->createShape(px::PxTriangleMeshGeometry(triangles.get()), *material->material, kShapeFlags);
+      px::PxRigidBodyExt::updateMassAndInertia(*body, density);
+      body->setRigidBodyFlag(px::eKINEMATIC, true);
+    } else {
+      px::PxRigidStatic *body = physics_->createRigidStatic(pose);
+      held.reset(body);
+      body->createShape(px::PxTriangleMeshGeometry(triangles.get()), *material->material, kShapeFlags);
+    }
+    return add_actor(scene, std::move(held), nullptr);
+  });
 }
 
 // ---- rigid dynamics ----

@@ -48,33 +48,30 @@ px::PxCloth *PhysX3::find_cloth(int actorId) {
 
 int PhysX3::create_cloth(bool gpu, int sceneId, MeshData *mesh, const vec3 &position, const vec4 &orientation,
                          const vec3 &gravityDirection) {
-  if (!physics_ || !mesh) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  std::vector<px::Vec3> points;
-  px::PxClothMeshDesc desc;
-  if (!BuildClothMeshDesc(*mesh, &points, &desc)) return -1;
-  px::PxClothFabric *fabric = px::PxClothFabricCreate(
-      *physics_, desc, px::Vec3(gravityDirection.x, gravityDirection.y, gravityDirection.z), true);
-  if (!fabric) return -1;
-  std::vector<px::PxClothParticle> particles;
-  BuildClothParticles(*mesh, &particles);
-  if (particles.empty()) {
-    fabric->release();
-    return -1;
-  }
-  px::PxCloth *cloth = physics_->createCloth(ToPose(orientation, position), *fabric, particles.data(), 0);
-  if (!cloth) {
-    fabric->release();
-    return -1;
-  }
-  cloth->setClothFlag(px::eCLOTH_GPU, gpu);
-  cloth->setClothFlag(px::eSWEPT_CONTACT, false);
-  cloth->setClothFlag(px::eSCENE_COLLISION, false);
-  cloth->setSolverFrequency(10.0f);
-  cloth->setInertiaScale(1.0f);
-  fabric->release();
-  return add_actor(scene, cloth, nullptr);
+  return guarded("PhysX3::create_cloth()", -1, [&] {
+    if (!physics_ || !mesh) return -1;
+    px::PxScene *scene = find_scene_object(sceneId);
+    if (!scene) return -1;
+    std::vector<px::Vec3> points;
+    px::PxClothMeshDesc desc;
+    if (!BuildClothMeshDesc(*mesh, &points, &desc)) return -1;
+    std::vector<px::PxClothParticle> particles;
+    BuildClothParticles(*mesh, &particles);
+    if (particles.empty()) return -1;
+    // The cloth keeps the fabric; the plug-in's reference goes when this ends.
+    Held<px::PxClothFabric> fabric(px::PxClothFabricCreate(
+        *physics_, desc, px::Vec3(gravityDirection.x, gravityDirection.y, gravityDirection.z), true));
+    if (!fabric) return -1;
+    px::PxCloth *cloth = physics_->createCloth(ToPose(orientation, position), *fabric, particles.data(), 0);
+    if (!cloth) return -1;
+    Held<px::PxActor> held(cloth);
+    cloth->setClothFlag(px::eCLOTH_GPU, gpu);
+    cloth->setClothFlag(px::eSWEPT_CONTACT, false);
+    cloth->setClothFlag(px::eSCENE_COLLISION, false);
+    cloth->setSolverFrequency(10.0f);
+    cloth->setInertiaScale(1.0f);
+    return add_actor(scene, std::move(held), nullptr);
+  });
 }
 
 bool PhysX3::cloth_is_gpu(int actorId) {
@@ -93,6 +90,14 @@ bool PhysX3::cloth_update_mesh(int actorId, MeshData *mesh, bool positions, bool
   px::PxCloth *cloth = find_cloth(actorId);
   if (!cloth || !mesh) return false;
   ActorRecord *record = find_actor(actorId);
+  // Sized before the particle data is locked: nothing between the lock and
+  // its unlock allocates.
+  if (normals && !guarded("PhysX3::cloth_update_mesh()", false, [&] {
+        record->clothPositions.resize(cloth->getNbParticles());
+        record->clothNormals.resize(cloth->getNbParticles());
+        return true;
+      }))
+    return false;
   px::PxClothParticleData *data = cloth->lockParticleData();
   if (!data) return false;
   const std::uint32_t n = std::min(cloth->getNbParticles(), mesh->get_num_vertices());
@@ -108,8 +113,6 @@ bool PhysX3::cloth_update_mesh(int actorId, MeshData *mesh, bool positions, bool
   }
   if (normals) {
     const std::uint32_t count = cloth->getNbParticles();
-    record->clothPositions.resize(count);
-    record->clothNormals.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) record->clothPositions[i] = data->particles[i].pos;
     px::PxComputeSmoothNormals(record->clothPositions.data(), count, mesh->get_indices(), mesh->get_num_faces(),
                                mesh->get_index_size() == 16, true, record->clothNormals.data());
@@ -230,25 +233,29 @@ JointRecord *PhysX3::find_joint(int jointId) {
 
 int PhysX3::create_joint(int type, int actorId0, const vec3 &position0, const vec4 &orientation0, int actorId1,
                          const vec3 &position1, const vec4 &orientation1) {
-  if (!physics_) return 0;
-  ActorRecord *record0 = find_actor(actorId0);
-  ActorRecord *record1 = find_actor(actorId1);
-  if (!record0 && !record1) return 0;
-  px::PxRigidActor *a0 = record0 ? record0->actor->isRigidActor() : nullptr;
-  px::PxRigidActor *a1 = record1 ? record1->actor->isRigidActor() : nullptr;
-  if (type < 0 || type > 5) return 0;
-  px::PxJoint *joint = px::PxJointCreate(*physics_, static_cast<physics::JointType>(type), a0,
-                                         ToPose(orientation0, position0), a1, ToPose(orientation1, position1));
-  if (!joint) return 0;
-  if (type == static_cast<int>(physics::JointType::Distance)) joint->setTolerance(0.0f);
-  auto record = std::make_unique<JointRecord>();
-  record->id = GenId();
-  record->type = type;
-  record->joint = joint;
-  record->actors[0] = a0;
-  record->actors[1] = a1;
-  joints_.push_back(std::move(record));
-  return joints_.back()->id;
+  return guarded("PhysX3::create_joint()", 0, [&] {
+    if (!physics_) return 0;
+    ActorRecord *record0 = find_actor(actorId0);
+    ActorRecord *record1 = find_actor(actorId1);
+    if (!record0 && !record1) return 0;
+    px::PxRigidActor *a0 = record0 ? record0->actor->isRigidActor() : nullptr;
+    px::PxRigidActor *a1 = record1 ? record1->actor->isRigidActor() : nullptr;
+    if (type < 0 || type > 5) return 0;
+    // The record and its place first: nothing can fail once the SDK made it.
+    auto record = std::make_unique<JointRecord>();
+    joints_.reserve(joints_.size() + 1);
+    px::PxJoint *joint = px::PxJointCreate(*physics_, static_cast<physics::JointType>(type), a0,
+                                           ToPose(orientation0, position0), a1, ToPose(orientation1, position1));
+    if (!joint) return 0;
+    if (type == static_cast<int>(physics::JointType::Distance)) joint->setTolerance(0.0f);
+    record->id = GenId();
+    record->type = type;
+    record->joint = joint;
+    record->actors[0] = a0;
+    record->actors[1] = a1;
+    joints_.push_back(std::move(record));
+    return joints_.back()->id;
+  });
 }
 
 bool PhysX3::release_joint(int jointId) {

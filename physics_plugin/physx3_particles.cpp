@@ -2,6 +2,7 @@
 // with the engine's vertex pools and emitter records, and their release.
 #include "physx3_plugin.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qel3d {
@@ -22,29 +23,26 @@ bool PhysX3::make_particles(px::PxParticleBase &actor, ParticleData &data, std::
   return actor.createParticles(creation);
 }
 
-int PhysX3::create_particle_system(int sceneId, int maxParticles, bool gpu, bool fill) {
-  if (!physics_ || maxParticles <= 0) return -1;
+template <typename Make>
+int PhysX3::create_particles(const char *operation, int sceneId, int maxParticles, bool fill, bool velocities,
+                             Make make) {
+  if (!physics_) return -1;
+  // A script's count: every particle costs buffers here and in the SDK.
+  if (maxParticles < 1 || maxParticles > kMaxParticleCount) {
+    trace_error("%s: %d particles, out of range (1..%d).", operation, maxParticles, kMaxParticleCount);
+    return -1;
+  }
   px::PxScene *scene = find_scene_object(sceneId);
   if (!scene) return -1;
-  px::PxParticleSystem *system = physics_->createParticleSystem(static_cast<std::uint32_t>(maxParticles), false);
-  if (!system) return -1;
-  system->setGridSize(10.0f);
-  system->setMaxMotionDistance(0.5f);
-  system->setRestOffset(0.0143f);
-  system->setContactOffset(0.0286f);
-  system->setDamping(0.1f);
-  system->setRestitution(0.5f);
-  system->setDynamicFriction(0.05f);
-  system->setParticleReadDataFlag(px::eVELOCITY_BUFFER, true);
-  system->setParticleBaseFlag(px::eGPU, gpu);
-
+  const auto count = static_cast<std::uint32_t>(maxParticles);
+  // The record's buffers come first: an allocation that fails leaves nothing
+  // of the SDK's behind.
   auto data = std::make_unique<ParticleData>();
   if (fill) {
-    const auto count = static_cast<std::uint32_t>(maxParticles);
-    data->count = count;
     data->indices.resize(count);
     data->positions.resize(count);
     data->velocities.assign(count, px::Vec3());
+    data->count = count;
     for (std::uint32_t i = 0; i < count; ++i) {
       data->indices[i] = i;
       // rand() gives 0..32767: uniform in -5..5 on each axis.
@@ -52,48 +50,56 @@ int PhysX3::create_particle_system(int sceneId, int maxParticles, bool gpu, bool
       data->positions[i].y = std::rand() * 5.0f / 16384.0f - 5.0f;
       data->positions[i].z = std::rand() * 5.0f / 16384.0f - 5.0f;
     }
-    make_particles(*system, *data, count, true);
   }
-  return add_actor(scene, system, std::move(data));
+  Held<px::PxActor> actor(make(count));
+  if (!actor) return -1;
+  if (fill) make_particles(*actor->isParticleBase(), *data, count, velocities);
+  return add_actor(scene, std::move(actor), std::move(data));
+}
+
+int PhysX3::create_particle_system(int sceneId, int maxParticles, bool gpu, bool fill) {
+  const char *operation = "PhysX3::create_particle_system()";
+  return guarded(operation, -1, [&] {
+    return create_particles(operation, sceneId, maxParticles, fill, true, [&](std::uint32_t count) {
+      px::PxParticleSystem *system = physics_->createParticleSystem(count, false);
+      if (!system) return system;
+      system->setGridSize(10.0f);
+      system->setMaxMotionDistance(0.5f);
+      system->setRestOffset(0.0143f);
+      system->setContactOffset(0.0286f);
+      system->setDamping(0.1f);
+      system->setRestitution(0.5f);
+      system->setDynamicFriction(0.05f);
+      system->setParticleReadDataFlag(px::eVELOCITY_BUFFER, true);
+      system->setParticleBaseFlag(px::eGPU, gpu);
+      return system;
+    });
+  });
 }
 
 int PhysX3::create_particle_fluid(int sceneId, int maxParticles, bool gpu, float particleSize, float viscosity,
                                   float stiffness, bool fill) {
-  if (!physics_ || maxParticles <= 0) return -1;
-  px::PxScene *scene = find_scene_object(sceneId);
-  if (!scene) return -1;
-  px::PxParticleFluid *fluid = physics_->createParticleFluid(static_cast<std::uint32_t>(maxParticles), false);
-  if (!fluid) return -1;
-  fluid->setGridSize(10.0f);
-  fluid->setMaxMotionDistance(0.5f);
-  fluid->setRestOffset(0.3f * particleSize);
-  fluid->setContactOffset(0.6f * particleSize);
-  fluid->setDamping(0.05f);
-  fluid->setRestitution(0.5f);
-  fluid->setDynamicFriction(0.1f);
-  fluid->setRestParticleDistance(particleSize);
-  fluid->setParticleMass(0.1f);
-  fluid->setViscosity(viscosity);
-  fluid->setStiffness(stiffness);
-  fluid->setParticleReadDataFlag(px::eVELOCITY_BUFFER, false);
-  fluid->setParticleBaseFlag(px::eGPU, gpu);
-
-  auto data = std::make_unique<ParticleData>();
-  if (fill) {
-    const auto count = static_cast<std::uint32_t>(maxParticles);
-    data->count = count;
-    data->indices.resize(count);
-    data->positions.resize(count);
-    data->velocities.assign(count, px::Vec3());
-    for (std::uint32_t i = 0; i < count; ++i) {
-      data->indices[i] = i;
-      data->positions[i].x = std::rand() * 5.0f / 16384.0f - 5.0f;
-      data->positions[i].y = std::rand() * 5.0f / 16384.0f - 5.0f;
-      data->positions[i].z = std::rand() * 5.0f / 16384.0f - 5.0f;
-    }
-    make_particles(*fluid, *data, count, false);
-  }
-  return add_actor(scene, fluid, std::move(data));
+  const char *operation = "PhysX3::create_particle_fluid()";
+  return guarded(operation, -1, [&] {
+    return create_particles(operation, sceneId, maxParticles, fill, false, [&](std::uint32_t count) {
+      px::PxParticleFluid *fluid = physics_->createParticleFluid(count, false);
+      if (!fluid) return fluid;
+      fluid->setGridSize(10.0f);
+      fluid->setMaxMotionDistance(0.5f);
+      fluid->setRestOffset(0.3f * particleSize);
+      fluid->setContactOffset(0.6f * particleSize);
+      fluid->setDamping(0.05f);
+      fluid->setRestitution(0.5f);
+      fluid->setDynamicFriction(0.1f);
+      fluid->setRestParticleDistance(particleSize);
+      fluid->setParticleMass(0.1f);
+      fluid->setViscosity(viscosity);
+      fluid->setStiffness(stiffness);
+      fluid->setParticleReadDataFlag(px::eVELOCITY_BUFFER, false);
+      fluid->setParticleBaseFlag(px::eGPU, gpu);
+      return fluid;
+    });
+  });
 }
 
 bool PhysX3::particle_system_to_vertex_pool(int actorId, VertexPool *pool) {
@@ -115,81 +121,103 @@ bool PhysX3::particle_system_to_vertex_pool(int actorId, VertexPool *pool) {
 }
 
 bool PhysX3::particle_system_from_vertex_pool(int actorId, VertexPool *pool) {
-  ActorRecord *record = find_particles(actorId);
-  if (!record || !pool || pool->get_num_vertices() == 0) return false;
-  px::PxParticleBase *particles = record->actor->isParticleBase();
-  const std::uint32_t n = pool->get_num_vertices();
-  if (particles->getMaxParticles() != n) return false;
-  ParticleData &data = *record->particles;
-  if (data.count == 0) {
-    data.count = n;
-    data.indices.resize(n);
-    data.positions.resize(n);
-    data.velocities.assign(n, px::Vec3());
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const vec4 p = pool->get_vertex_position(i);
-      data.indices[i] = i;
-      data.positions[i] = px::Vec3(p.x, p.y, p.z);
+  return guarded("PhysX3::particle_system_from_vertex_pool()", false, [&] {
+    ActorRecord *record = find_particles(actorId);
+    if (!record || !pool || pool->get_num_vertices() == 0) return false;
+    px::PxParticleBase *particles = record->actor->isParticleBase();
+    const std::uint32_t n = pool->get_num_vertices();
+    if (particles->getMaxParticles() != n) return false;
+    ParticleData &data = *record->particles;
+    if (data.count == 0) {
+      data.indices.resize(n);
+      data.positions.resize(n);
+      data.velocities.assign(n, px::Vec3());
+      data.count = n;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const vec4 p = pool->get_vertex_position(i);
+        data.indices[i] = i;
+        data.positions[i] = px::Vec3(p.x, p.y, p.z);
+      }
+      make_particles(*particles, data, n, record->actor->getType() == px::PxActorType::ePARTICLE_SYSTEM);
+      return true;
     }
-    make_particles(*particles, data, n, record->actor->getType() == px::PxActorType::ePARTICLE_SYSTEM);
+    if (const float *raw = pool->get_raw_positions()) {
+      particles->setPositions(data.count, data.indices.data(), 4, reinterpret_cast<const px::Vec3 *>(raw), 12);
+    } else {
+      for (std::uint32_t i = 0; i < data.count && i < n; ++i) {
+        const vec4 p = pool->get_vertex_position(i);
+        data.positions[i] = px::Vec3(p.x, p.y, p.z);
+      }
+      particles->setPositions(data.count, data.indices.data(), 4, data.positions.data(), 12);
+    }
     return true;
-  }
-  if (const float *raw = pool->get_raw_positions()) {
-    particles->setPositions(data.count, data.indices.data(), 4, reinterpret_cast<const px::Vec3 *>(raw), 12);
-  } else {
-    for (std::uint32_t i = 0; i < data.count && i < n; ++i) {
-      const vec4 p = pool->get_vertex_position(i);
-      data.positions[i] = px::Vec3(p.x, p.y, p.z);
-    }
-    particles->setPositions(data.count, data.indices.data(), 4, data.positions.data(), 12);
-  }
-  return true;
+  });
 }
 
 bool PhysX3::particle_system_update_particles(int actorId, ParticleEmitterRecord *emitter) {
-  ActorRecord *record = find_particles(actorId);
-  if (!record || !emitter) return false;
-  if (emitter->num_to_release == 0 && emitter->num_to_create == 0) return true;
-  px::PxParticleBase *particles = record->actor->isParticleBase();
-  if (particles->getMaxParticles() != emitter->capacity) return false;
-  ParticleData &data = *record->particles;
-  // The record's buffers serve as packed lists; they hold the capacity.
-  if (data.indices.size() < emitter->capacity) {
-    data.indices.resize(emitter->capacity);
-    data.positions.resize(emitter->capacity);
-  }
-  const std::uint64_t capacity = emitter->capacity;
+  return guarded("PhysX3::particle_system_update_particles()", false, [&] {
+    ActorRecord *record = find_particles(actorId);
+    if (!record || !emitter) return false;
+    if (emitter->num_to_release == 0 && emitter->num_to_create == 0) return true;
+    px::PxParticleBase *particles = record->actor->isParticleBase();
+    if (particles->getMaxParticles() != emitter->capacity) return false;
+    ParticleData &data = *record->particles;
+    // The record's buffers serve as packed lists; they hold the capacity.
+    if (data.indices.size() < emitter->capacity) {
+      data.indices.resize(emitter->capacity);
+      data.positions.resize(emitter->capacity);
+    }
+    const std::uint64_t capacity = emitter->capacity;
 
-  std::uint32_t released = 0;
-  for (std::uint64_t i = 0; i < emitter->num_to_release && i < capacity; ++i) {
-    const std::uint64_t slot = emitter->release_indices[i];
-    if (slot >= capacity || emitter->alive[slot] != 1) continue;
-    data.indices[released++] = static_cast<std::uint32_t>(slot);
-    emitter->alive[slot] = 0;
-  }
-  if (released > 0) particles->releaseParticles(released, data.indices.data(), 4);
-  emitter->num_alive -= released;
-  emitter->num_to_release = 0;
+    // The alive flags and the live count move together: a slot counts once it
+    // is flagged, and only what was flagged is released and uncounted.
+    std::uint32_t released = 0;
+    for (std::uint64_t i = 0; i < emitter->num_to_release && i < capacity; ++i) {
+      const std::uint64_t slot = emitter->release_indices[i];
+      if (slot >= capacity || emitter->alive[slot] != 1) continue;
+      data.indices[released++] = static_cast<std::uint32_t>(slot);
+      emitter->alive[slot] = 0;
+    }
+    if (released > 0) particles->releaseParticles(released, data.indices.data(), 4);
+    emitter->num_alive -= std::min<std::uint64_t>(released, emitter->num_alive);
+    emitter->num_to_release = 0;
 
-  std::uint32_t created = 0;
-  for (std::uint64_t i = 0; i < emitter->num_to_create && i < capacity; ++i) {
-    const std::uint64_t slot = emitter->create_indices[i];
-    if (slot >= capacity) continue;
-    const vec4 &p = emitter->positions[slot];
-    data.indices[created] = static_cast<std::uint32_t>(slot);
-    data.positions[created] = px::Vec3(p.x, p.y, p.z);
-    emitter->alive[slot] = 1;
-    ++created;
-  }
-  if (created > 0) {
-    px::PxParticleCreationData creation;
-    creation.numParticles = created;
-    creation.indexBuffer = {data.indices.data(), 4, created};
-    creation.positionBuffer = {data.positions.data(), 12, created};
-    if (particles->createParticles(creation)) emitter->num_alive += created;
-  }
-  emitter->num_to_create = 0;
-  return true;
+    // A slot already alive (or listed twice) is not made again: the SDK would
+    // refuse the whole list for it.
+    std::uint32_t created = 0;
+    for (std::uint64_t i = 0; i < emitter->num_to_create && i < capacity; ++i) {
+      const std::uint64_t slot = emitter->create_indices[i];
+      if (slot >= capacity || emitter->alive[slot] == 1) continue;
+      const vec4 &p = emitter->positions[slot];
+      data.indices[created] = static_cast<std::uint32_t>(slot);
+      data.positions[created] = px::Vec3(p.x, p.y, p.z);
+      emitter->alive[slot] = 1;
+      ++created;
+    }
+    emitter->num_to_create = 0;
+    if (created > 0) {
+      px::PxParticleCreationData creation;
+      creation.numParticles = created;
+      creation.indexBuffer = {data.indices.data(), 4, created};
+      creation.positionBuffer = {data.positions.data(), 12, created};
+      bool made = false;
+      try {
+        made = particles->createParticles(creation);
+      } catch (const std::bad_alloc &) {
+        made = false;  // as a refusal: the flags are put right below
+      }
+      if (made) {
+        emitter->num_alive += created;
+      } else {
+        // None of the list counts as alive: its slots are free again, and
+        // whatever the SDK made of it (or held there before) goes with them.
+        particles->releaseParticles(created, data.indices.data(), 4);
+        for (std::uint32_t k = 0; k < created; ++k) emitter->alive[data.indices[k]] = 0;
+        trace_error("PhysX3::particle_system_update_particles(): %u particles could not be created.", created);
+      }
+    }
+    return true;
+  });
 }
 
 bool PhysX3::particle_system_get_positions(int actorId, ParticleEmitterRecord *emitter) {

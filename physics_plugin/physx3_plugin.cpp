@@ -96,7 +96,20 @@ void PhysX3::read_physx_version() {
 }
 
 bool PhysX3::start() {
+  // A second start would make a second set of SDK objects and leave the
+  // first behind: the plug-in stays as it is.
+  if (started_) {
+    trace_warning("start(): already started.");
+    return true;
+  }
+  return guarded("PhysX3::start()", false, [&] { return start_sdk(); });
+}
+
+bool PhysX3::start_sdk() {
   trace_info("starting up...");
+  // What a start that failed half-way made: released before anew.
+  release_sdk();
+  refused_time_traced_ = false;
   read_physx_version();
 
   foundation_ = px::PxCreateFoundation(px::kPxPhysicsVersion, allocator_, errors_);
@@ -165,6 +178,12 @@ bool PhysX3::start() {
 bool PhysX3::stop() {
   trace_info("stopping...");
   started_ = false;
+  release_sdk();
+  trace_info("stopped ok.");
+  return true;
+}
+
+void PhysX3::release_sdk() {
   release_all_joints();
   release_all_actors();
   release_all_materials();
@@ -181,8 +200,6 @@ bool PhysX3::stop() {
   scratch_raw_ = nullptr;
   scratch_ = nullptr;
   scratch_words_ = 0;
-  trace_info("stopped ok.");
-  return true;
 }
 
 // ---- GPU facts ----

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "px_physics.h"
@@ -58,6 +60,15 @@ private:
   std::uint32_t length_;
   std::uint32_t position_ = 0;
 };
+
+// An SDK object that no record holds yet: released when the operation that
+// made it ends early (an exception on the way).
+template <typename T>
+struct SdkRelease {
+  void operator()(T *object) const { object->release(); }
+};
+template <typename T>
+using Held = std::unique_ptr<T, SdkRelease<T>>;
 
 struct SceneRecord {
   int id = 0;
@@ -205,8 +216,36 @@ public:
   // Simulation scratch memory, made by the first step: 1 MiB.
   static constexpr std::uint32_t kScratchWordCount = 262144;
   float time_accumulator() const { return accumulator_; }
+  // Particle systems and fluids hold 1 .. this many particles.
+  static constexpr int kMaxParticleCount = 1 << 20;
 
 private:
+  // Runs `body` and gives its result; an exception (an allocation that found
+  // no memory, here or in the SDK) becomes `failed` and an error line naming
+  // `operation`. The engine calls every operation from another module: an
+  // exception crossing into it would end the whole process.
+  template <typename R, typename Body>
+  R guarded(const char *operation, R failed, Body &&body) noexcept {
+    try {
+      return body();
+    } catch (const std::bad_alloc &) {
+      trace_error("%s: out of memory.", operation);
+    } catch (const std::exception &e) {
+      trace_error("%s: %s", operation, e.what());
+    } catch (...) {
+      trace_error("%s: failed.", operation);
+    }
+    return failed;
+  }
+  // The SDK objects and every record, released (stop, and a start after one
+  // that failed half-way).
+  void release_sdk();
+  bool start_sdk();
+  // A particle system or fluid of `maxParticles` (1..kMaxParticleCount),
+  // made by `make` (count → the SDK actor with its parameters set, or null),
+  // filled when asked, in the scene: its id or -1.
+  template <typename Make>
+  int create_particles(const char *operation, int sceneId, int maxParticles, bool fill, bool velocities, Make make);
   void vtrace(int level, const char *format, va_list args);
   void read_physx_version();
   px::PxScene *find_scene_object(int sceneId);
@@ -217,7 +256,8 @@ private:
   ActorRecord *find_particles(int actorId);
   JointRecord *find_joint(int jointId);
   MaterialRecord *find_material(int materialId);
-  int add_actor(px::PxScene *scene, px::PxActor *actor, std::unique_ptr<ParticleData> particles);
+  // The scene takes the actor and a new record holds it; its id.
+  int add_actor(px::PxScene *scene, Held<px::PxActor> actor, std::unique_ptr<ParticleData> particles);
   void release_actor_record(ActorRecord &record);
   void release_particle_actor(ActorRecord &record);
   void release_scene_record(SceneRecord &record);
@@ -240,6 +280,7 @@ private:
   px::PxScene *default_scene_ = nullptr;
   int dispatcher_threads_ = 4;
   float accumulator_ = 0;
+  bool refused_time_traced_ = false;  // one line per start for a scene script's bad step times
   std::vector<std::unique_ptr<MaterialRecord>> materials_;
   std::vector<std::unique_ptr<ActorRecord>> actors_;
   std::vector<std::unique_ptr<SceneRecord>> scenes_;

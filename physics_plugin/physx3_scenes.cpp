@@ -2,6 +2,7 @@
 #include "physx3_plugin.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qel3d {
 
@@ -13,36 +14,40 @@ px::PxScene *PhysX3::find_scene_object(int sceneId) {
 }
 
 int PhysX3::create_scene(bool gpu, float bounceThresholdVelocity) {
-  if (!started_) return 0;
-  px::PxSceneDesc desc(physics_->getTolerancesScale());
-  desc.bounceThresholdVelocity = bounceThresholdVelocity;
-  desc.gravity = px::Vec3(0, -9.81f, 0);
-  if (gpu && cuda_) desc.gpuDispatcher = cuda_->getGpuDispatcher();
-  px::PxDefaultCpuDispatcher *dispatcher = px::PxDefaultCpuDispatcherCreate(dispatcher_threads_);
-  if (!dispatcher) trace_error("PhysX3::create_scene(): PxDefaultCpuDispatcherCreate failed.");
-  desc.cpuDispatcher = dispatcher;
-  desc.flags |= px::eENABLE_ACTIVETRANSFORMS;
-  desc.defaultFilterShader = true;
+  return guarded("PhysX3::create_scene()", -1, [&] {
+    if (!started_) return 0;
+    // The record and its place first: nothing can fail once the SDK made
+    // the scene.
+    auto record = std::make_unique<SceneRecord>();
+    scenes_.reserve(scenes_.size() + 1);
+    px::PxSceneDesc desc(physics_->getTolerancesScale());
+    desc.bounceThresholdVelocity = bounceThresholdVelocity;
+    desc.gravity = px::Vec3(0, -9.81f, 0);
+    if (gpu && cuda_) desc.gpuDispatcher = cuda_->getGpuDispatcher();
+    // Released with its scene; nothing else would ever release it.
+    Held<px::PxDefaultCpuDispatcher> dispatcher(px::PxDefaultCpuDispatcherCreate(dispatcher_threads_));
+    if (!dispatcher) trace_error("PhysX3::create_scene(): PxDefaultCpuDispatcherCreate failed.");
+    desc.cpuDispatcher = dispatcher.get();
+    desc.flags |= px::eENABLE_ACTIVETRANSFORMS;
+    desc.defaultFilterShader = true;
 
-  px::PxScene *scene = physics_->createScene(desc);
-  if (!scene) {
-    // Nothing else would ever release a dispatcher without its scene.
-    if (dispatcher) dispatcher->release();
-    trace_error("PhysX3::create_scene() failed.");
-    return -1;
-  }
-  dispatcher_ = dispatcher;
-  auto record = std::make_unique<SceneRecord>();
-  record->id = GenId();
-  record->scene = scene;
-  record->dispatcher = dispatcher;
-  const int id = record->id;
-  scenes_.push_back(std::move(record));
-  accumulator_ = 0;
-  if (!default_scene_) default_scene_ = scene;
-  scene->setVisualizationParameter(px::PxVisualizationParameter::eJOINT_LOCAL_FRAMES, 1.0f);
-  scene->setVisualizationParameter(px::PxVisualizationParameter::eJOINT_LIMITS, 1.0f);
-  return id;
+    px::PxScene *scene = physics_->createScene(desc);
+    if (!scene) {
+      trace_error("PhysX3::create_scene() failed.");
+      return -1;
+    }
+    dispatcher_ = dispatcher.get();
+    record->id = GenId();
+    record->scene = scene;
+    record->dispatcher = dispatcher.release();
+    const int id = record->id;
+    scenes_.push_back(std::move(record));
+    accumulator_ = 0;
+    if (!default_scene_) default_scene_ = scene;
+    scene->setVisualizationParameter(px::PxVisualizationParameter::eJOINT_LOCAL_FRAMES, 1.0f);
+    scene->setVisualizationParameter(px::PxVisualizationParameter::eJOINT_LIMITS, 1.0f);
+    return id;
+  });
 }
 
 void PhysX3::release_scene_record(SceneRecord &record) {
@@ -100,6 +105,16 @@ bool PhysX3::set_scene_gravity(int sceneId, float x, float y, float z) {
 bool PhysX3::run_simulation(int sceneId, float elapsed, float step) {
   px::PxScene *scene = find_scene_object(sceneId);
   if (!scene) return false;
+  // One time that is not a number, negative or infinite would make the
+  // accumulator such for good, and every later call would step (or none).
+  if (!std::isfinite(elapsed) || elapsed < 0 || !std::isfinite(step) || step <= 0) {
+    if (!refused_time_traced_)
+      trace_error("PhysX3::run_simulation(): elapsed %g s, step %g s refused (a finite elapsed of 0 or more and a "
+                  "finite step above 0 are taken).",
+                  static_cast<double>(elapsed), static_cast<double>(step));
+    refused_time_traced_ = true;
+    return false;
+  }
   accumulator_ += elapsed;
   if (accumulator_ < step) return false;
   accumulator_ -= step;
@@ -107,12 +122,14 @@ bool PhysX3::run_simulation(int sceneId, float elapsed, float step) {
     scratch_ = AlignedNew_u32(kScratchWordCount, 16, &scratch_raw_);
     scratch_words_ = scratch_ ? kScratchWordCount : 0;
   }
-  scene->simulate(step, nullptr, scratch_, scratch_words_ * 4, true);
-  if (cuda_) {
-    px::PxGpuDispatcher *gpu = cuda_->getGpuDispatcher();
-    if (gpu && gpu->hasCudaContextFailed()) trace_warning("GPU PhysX - CUDA context failure detected.");
-  }
-  return scene->fetchResults(true);
+  return guarded("PhysX3::run_simulation()", false, [&] {
+    scene->simulate(step, nullptr, scratch_, scratch_words_ * 4, true);
+    if (cuda_) {
+      px::PxGpuDispatcher *gpu = cuda_->getGpuDispatcher();
+      if (gpu && gpu->hasCudaContextFailed()) trace_warning("GPU PhysX - CUDA context failure detected.");
+    }
+    return scene->fetchResults(true);
+  });
 }
 
 bool PhysX3::connect_visual_debugger(const char *host, int port) {

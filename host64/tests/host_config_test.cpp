@@ -4,6 +4,10 @@
 #include "host_config.h"
 #include "qel3d_kernel.h"
 
+#include <windows.h>
+// After windows.h: the DOM interfaces of the system's XML reader.
+#include <msxml2.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -162,6 +166,108 @@ TEST(Config, LongTextsAreBoundedAtACharacter) {
   ASSERT_TRUE(load_config("conf_long.xml", settings));
   EXPECT_EQ(settings.list_test_name, std::string(126, 'n'));
   EXPECT_EQ(settings.antialiasing, std::string(127, 'a'));
+}
+
+// The system's XML reader (MSXML 3, a conforming, validating-free reader
+// that refuses what XML 1.0 does not allow): the attributes of
+// /emberon/config, or false when the file is not well-formed.
+bool StrictConfigAttributes(const std::string &path, std::wstring *testName, std::wstring *antialiasing) {
+  // DOMDocument30.
+  static const CLSID kDomDocument30 = {0xf5078f32, 0xc551, 0x11d3, {0x89, 0xb9, 0x00, 0x00, 0xf8, 0x1f, 0xe2, 0x21}};
+  const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
+  IXMLDOMDocument *document = nullptr;
+  bool ok = SUCCEEDED(CoCreateInstance(kDomDocument30, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                       reinterpret_cast<void **>(&document)));
+  EXPECT_TRUE(ok) << "no MSXML 3 document";
+  if (ok) {
+    document->put_async(VARIANT_FALSE);
+    const std::wstring widePath(path.begin(), path.end());
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(widePath.c_str());
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ok = SUCCEEDED(document->load(source, &loaded)) && loaded == VARIANT_TRUE;
+    VariantClear(&source);
+    IXMLDOMNode *node = nullptr;
+    BSTR query = SysAllocString(L"/emberon/config");
+    ok = ok && document->selectSingleNode(query, &node) == S_OK && node != nullptr;
+    SysFreeString(query);
+    IXMLDOMElement *config = nullptr;
+    ok = ok && SUCCEEDED(node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void **>(&config)));
+    for (auto attribute : {std::make_pair(L"test_name", testName), std::make_pair(L"antialiasing", antialiasing)}) {
+      if (!ok)
+        break;
+      BSTR name = SysAllocString(attribute.first);
+      VARIANT value;
+      VariantInit(&value);
+      ok = config->getAttribute(name, &value) == S_OK && value.vt == VT_BSTR;
+      if (ok)
+        *attribute.second = value.bstrVal;
+      VariantClear(&value);
+      SysFreeString(name);
+    }
+    if (config)
+      config->Release();
+    if (node)
+      node->Release();
+    document->Release();
+  }
+  if (comStarted)
+    CoUninitialize();
+  return ok;
+}
+
+std::string Utf8(const std::wstring &text) {
+  std::string out(static_cast<size_t>(text.size()) * 4 + 1, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
+                                    static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return out;
+}
+
+// Whatever a conf.xml held (control characters through references, bytes of
+// a declared single-byte encoding, bytes that are not UTF-8), the file
+// written back is UTF-8 that a strict reader accepts, with the same
+// characters where they exist in XML.
+TEST(Config, WrittenBackAsWellFormedUtf8WhateverWasRead) {
+  struct Row {
+    const char *declaration;
+    const char *testName;  // as it stands in the file read
+    const char *antialiasing;
+    const wchar_t *expectedName;  // as the strict reader reads the file written back
+    const wchar_t *expectedAntialiasing;
+    const char *note;
+  } rows[] = {
+      {"", "A&#1;B&#10;C&#9;D&#13;E", "Off", L"A\uFFFDB\nC\tD\rE", L"Off",
+       "a control character XML forbids, line feed, tab and carriage return"},
+      {"", "x&#31;&#127;y &amp; &lt;z&gt; &quot;q&quot;", "2X MSAA", L"x\uFFFD\u007Fy & <z> \"q\"", L"2X MSAA",
+       "the last C0 control; DEL is allowed; the five entities"},
+      {" encoding=\"ISO-8859-1\"", "Caf\xE9 \xC0 la cr\xE8me", "\xC9t\xE9", L"Caf\u00E9 \u00C0 la cr\u00E8me",
+       L"\u00C9t\u00E9", "Latin-1 bytes"},
+      {" encoding='windows-1252'", "\x80 \x93q\x94 \x81", "Off", L"\u20AC \u201Cq\u201D \u0081", L"Off",
+       "Windows-1252 bytes, an unassigned one"},
+      {"", "bad \xE9 byte \xC3\xA9 \xED\xA0\x80 \xEF\xBF\xBE", "\xC0\xAF", L"bad \uFFFD byte \u00E9 \uFFFD\uFFFD\uFFFD \uFFFD",
+       L"\uFFFD\uFFFD", "bytes that are not UTF-8: a stray byte, a surrogate, U+FFFE, an overlong form"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    WriteFile("conf_strict_in.xml", std::string("<?xml version=\"1.0\"") + r.declaration + "?>\n<emberon><config test_name=\"" +
+                                        r.testName + "\" width=\"640\" height=\"360\" antialiasing=\"" +
+                                        r.antialiasing + "\"/></emberon>");
+    HostSettings settings;
+    ASSERT_TRUE(load_config("conf_strict_in.xml", settings));
+    ASSERT_TRUE(save_config("conf_strict_out.xml", settings));
+    std::wstring name, antialiasing;
+    ASSERT_TRUE(StrictConfigAttributes("conf_strict_out.xml", &name, &antialiasing)) << ReadFile("conf_strict_out.xml");
+    EXPECT_EQ(name, r.expectedName) << ReadFile("conf_strict_out.xml");
+    EXPECT_EQ(antialiasing, r.expectedAntialiasing);
+    // And the host reads its own file back to the same texts.
+    HostSettings again;
+    ASSERT_TRUE(load_config("conf_strict_out.xml", again));
+    EXPECT_EQ(again.list_test_name, Utf8(r.expectedName));
+    EXPECT_EQ(again.antialiasing, Utf8(r.expectedAntialiasing));
+  }
 }
 
 TEST(Config, UnwritableFileIsReported) {

@@ -13,11 +13,15 @@ TEST(MainDialogValues, ResolutionEditsAndFallbacks) {
     const char *resolution, *width, *height;
     int expectedWidth, expectedHeight;
     const char *note;
+    bool accepted = true;  // false: refused, the size stays
   } rows[] = {
       {"1280x720", "", "", 1280, 720, "a list entry"},
       {"Custom", "320", "200", 320, 200, "both edits"},
       {"Custom", "", "200", 800, 200, "an empty width edit runs at 800"},
       {"Custom", "0", "", 800, 600, "not above 0"},
+      {"Custom", "16384", "1", 16384, 1, "the largest and the smallest conf.xml takes"},
+      {"Custom", "16385", "200", 640, 360, "one past the largest", false},
+      {"Custom", "320", "99999999999999999999", 640, 360, "beyond any int", false},
       {"-------- [ 16/9 ]-", "", "", 640, 360, "a group title reads nothing"},
       {"", "", "", 640, 360, "an empty entry reads nothing"},
   };
@@ -34,7 +38,7 @@ TEST(MainDialogValues, ResolutionEditsAndFallbacks) {
     v.antialiasing = "4X MSAA";
     v.fullscreen = true;
     v.connect = true;
-    apply_main_dialog_values(v, s);
+    EXPECT_EQ(apply_main_dialog_values(v, s), r.accepted) << r.note;
     EXPECT_EQ(s.width, r.expectedWidth) << r.note;
     EXPECT_EQ(s.height, r.expectedHeight) << r.note;
     EXPECT_EQ(s.run_test_name, "Tessellation burner");

@@ -1,5 +1,9 @@
 // The plug-in through its exported create function, as the engine drives it.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "plugin_fixture.h"
@@ -448,6 +452,186 @@ TEST_F(PluginTest, TheEmitterRecordReleasesOnlyLiveParticles) {
   other.capacity = 9;
   other.num_to_create = 1;
   EXPECT_FALSE(plugin_->particle_system_update_particles(fluid, &other));
+}
+
+// ---- what a scene script may hand the plug-in ----
+
+// Calls no plug-in can honour as asked (counts no system could hold, memory
+// that runs out, a second start or one after a start that failed half-way,
+// step times that are no time, emitter lists out of step with their flags).
+// Each gives its operation's result with at most one trace line, leaves no
+// SDK object behind once stopped, and the plug-in goes on.
+TEST_F(PluginTest, CallsThePluginCannotHonourAreRefusedAndItGoesOn) {
+  struct Row {
+    std::string name;
+    std::function<void(int scene)> call;  // on a started plug-in with one scene
+    std::string line;                      // the one line it traces; empty: no error line
+  };
+  qel3d::PhysX3 &px3 = *plugin_;
+  const int before = module_.live_objects();
+
+  auto tooMany = [&](int count, bool fluid) {
+    const char *operation = fluid ? "create_particle_fluid" : "create_particle_system";
+    return Row{std::string(operation) + " of " + std::to_string(count),
+               [&px3, count, fluid](int scene) {
+                 EXPECT_EQ(fluid ? px3.create_particle_fluid(scene, count, false, 0.2f, 200, 150, true)
+                                 : px3.create_particle_system(scene, count, false, true),
+                           -1);
+               },
+               "[ERROR] qel3d::PhysX3 plugin - PhysX3::" + std::string(operation) + "(): " + std::to_string(count) +
+                   " particles, out of range (1..1048576)."};
+  };
+  auto outOfMemory = [&](bool fluid) {
+    const char *operation = fluid ? "create_particle_fluid" : "create_particle_system";
+    return Row{std::string(operation) + " out of memory",
+               [&px3, fluid](int scene) {
+                 ScopedVariable fail(px::kPxFailVariable, "particle_memory");
+                 EXPECT_EQ(fluid ? px3.create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true)
+                                 : px3.create_particle_system(scene, 1000, false, true),
+                           -1);
+               },
+               "[ERROR] qel3d::PhysX3 plugin - PhysX3::" + std::string(operation) + "(): out of memory."};
+  };
+  // Two refused calls (one line), and the accumulator of 4 ms steps on as before.
+  auto badTime = [&](float elapsed, float step, const char *shown) {
+    return Row{std::string("step time ") + shown,
+               [&px3, elapsed, step](int scene) {
+                 EXPECT_FALSE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_FALSE(px3.run_simulation(scene, elapsed, step));
+                 EXPECT_FALSE(px3.run_simulation(scene, elapsed, step));
+                 EXPECT_FLOAT_EQ(px3.time_accumulator(), 0.004f);
+                 EXPECT_FALSE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_TRUE(px3.run_simulation(scene, 0.004f, 0.01f));
+                 EXPECT_NEAR(px3.time_accumulator(), 0.002f, 1e-6f);
+               },
+               std::string("[ERROR] qel3d::PhysX3 plugin - PhysX3::run_simulation(): elapsed ") + shown +
+                   " refused"};
+  };
+  // An emitter record of 8 slots on a fluid (filled: its slots are taken by
+  // particles the record does not know); `first` is a list handed over first.
+  struct Emitter {
+    std::vector<std::uint64_t> releases = std::vector<std::uint64_t>(8), creates = std::vector<std::uint64_t>(8);
+    std::vector<std::uint32_t> alive = std::vector<std::uint32_t>(8, 0);
+    std::vector<qel3d::vec4> positions = std::vector<qel3d::vec4>(8, qel3d::vec4{0, 0, 0, 1});
+    qel3d::ParticleEmitterRecord record{8, 0, releases.data(), alive.data(), 0, 0, creates.data(), positions.data()};
+    std::uint64_t Flagged() const { return std::accumulate(alive.begin(), alive.end(), std::uint64_t{0}); }
+  };
+  auto emitter = [&](const char *name, bool filled, std::function<void(Emitter &)> first,
+                     std::vector<std::uint64_t> creates, std::uint64_t aliveAfter, std::string line) {
+    return Row{name,
+               [&px3, filled, first, creates, aliveAfter](int scene) {
+                 const int fluid = px3.create_particle_fluid(scene, 8, false, 0.2f, 200, 150, filled);
+                 ASSERT_GT(fluid, 0);
+                 Emitter e;
+                 if (first) {
+                   first(e);
+                   ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 }
+                 std::copy(creates.begin(), creates.end(), e.creates.begin());
+                 e.record.num_to_create = creates.size();
+                 ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 EXPECT_EQ(e.record.num_alive, aliveAfter);
+                 EXPECT_EQ(e.Flagged(), e.record.num_alive);
+                 // Every listed slot released again: nothing stays counted.
+                 std::copy(creates.begin(), creates.end(), e.releases.begin());
+                 e.record.num_to_release = creates.size();
+                 ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+                 EXPECT_EQ(e.record.num_alive, 0u);
+                 EXPECT_EQ(e.Flagged(), 0u);
+               },
+               line.empty() ? line : "[ERROR] qel3d::PhysX3 plugin - PhysX3::particle_system_update_particles(): " + line};
+  };
+  auto createOne = [&px3](std::uint64_t slot) {
+    return [slot](Emitter &e) {
+      e.creates[0] = slot;
+      e.record.num_to_create = 1;
+    };
+  };
+
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  int started = 0;  // SDK objects of a start and its scene
+  const Row rows[] = {
+      tooMany(2147483647, true),
+      tooMany(2147483647, false),
+      tooMany(qel3d::PhysX3::kMaxParticleCount + 1, true),
+      tooMany(0, true),
+      tooMany(-5, false),
+      outOfMemory(true),
+      outOfMemory(false),
+      {"a second start",
+       [&](int scene) {
+         EXPECT_TRUE(px3.start());
+         EXPECT_NE(px3.get_scene(scene), nullptr) << "what the first start made stays usable";
+         EXPECT_EQ(module_.live_objects(), started);
+       },
+       "[WARNING] qel3d::PhysX3 plugin - start(): already started."},
+      {"a start after one that failed half-way",
+       [&](int) {
+         EXPECT_TRUE(px3.stop());
+         {
+           ScopedVariable fail(px::kPxFailVariable, "cooking");  // foundation and physics are made first
+           EXPECT_FALSE(px3.start());
+           EXPECT_GT(module_.live_objects(), before);
+         }
+         ASSERT_TRUE(px3.start());
+         EXPECT_GT(px3.create_scene(false, 0.2f), 0);
+         EXPECT_EQ(module_.live_objects(), started);
+       },
+       "[ERROR] qel3d::PhysX3 plugin - unable to create a PxCooking instance."},
+      badTime(nan, 0.01f, "nan s, step 0.01 s"),
+      badTime(-0.02f, 0.01f, "-0.02 s, step 0.01 s"),
+      badTime(inf, 0.01f, "inf s, step 0.01 s"),
+      badTime(-inf, 0.01f, "-inf s, step 0.01 s"),
+      badTime(0.02f, nan, "0.02 s, step nan s"),
+      badTime(0.02f, 0.0f, "0.02 s, step 0 s"),
+      badTime(0.02f, -0.01f, "0.02 s, step -0.01 s"),
+      badTime(0.02f, inf, "0.02 s, step inf s"),
+      emitter("a creation list the SDK refuses (its slots are held)", true, nullptr, {5}, 0,
+              "1 particles could not be created."),
+      emitter("a slot of a refused list is free again", true, createOne(5), {5}, 1,
+              "1 particles could not be created."),
+      emitter("a slot listed twice", false, nullptr, {7, 7}, 1, ""),
+      emitter("a slot already alive", false, createOne(4), {4, 6}, 2, ""),
+      {"a release of a slot flagged but not counted",
+       [&px3](int scene) {
+         const int fluid = px3.create_particle_fluid(scene, 8, false, 0.2f, 200, 150, false);
+         ASSERT_GT(fluid, 0);
+         Emitter e;
+         e.alive[3] = 1;
+         e.releases[0] = 3;
+         e.record.num_to_release = 1;
+         ASSERT_TRUE(px3.particle_system_update_particles(fluid, &e.record));
+         EXPECT_EQ(e.record.num_alive, 0u);
+         EXPECT_EQ(e.Flagged(), 0u);
+       },
+       ""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(px3.start());
+    const int scene = px3.create_scene(false, 0.2f);
+    ASSERT_GT(scene, 0);
+    started = module_.live_objects();
+    const std::size_t logged = Log().size();
+    r.call(scene);
+    const std::string log = Log().substr(logged);
+    if (r.line.empty()) {
+      EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    } else {
+      const std::size_t at = log.find(r.line);
+      EXPECT_NE(at, std::string::npos) << log;
+      if (at != std::string::npos) {
+        EXPECT_EQ(log.find(r.line.substr(r.line.find(" - ")), at + r.line.size()), std::string::npos)
+            << "one line\n" << log;
+      }
+    }
+    EXPECT_TRUE(px3.stop());
+    EXPECT_EQ(module_.live_objects(), before);
+  }
+  ASSERT_TRUE(px3.start());
+  const int scene = px3.create_scene(false, 0.2f);
+  EXPECT_GT(px3.create_particle_fluid(scene, 1000, false, 0.2f, 200, 150, true), 0);
+  EXPECT_GT(px3.create_particle_system(scene, 1000, false, true), 0);
 }
 
 // ---- cloth and joints ----

@@ -53,6 +53,7 @@ struct PxStandInSettings {
   int cudaDevices = 0;
   bool failFoundation = false, failPhysics = false, failExtensions = false, failCooking = false;
   bool failDispatcher = false, failScene = false, failCudaContext = false, failLock = false;
+  bool failParticleMemory = false;
 };
 // The two variables' texts (null: not set); unknown words and bad counts
 // are ignored.

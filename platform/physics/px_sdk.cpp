@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -94,6 +95,7 @@ PxStandInSettings ParsePxStandIn(const char *cuda, const char *fail) {
     else if (word == "scene") s.failScene = true;
     else if (word == "cuda_context") s.failCudaContext = true;
     else if (word == "lock") s.failLock = true;
+    else if (word == "particle_memory") s.failParticleMemory = true;
     if (!end) break;
     p = end + 1;
   }
@@ -368,6 +370,8 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic &body, float density, c
 
 PxParticleBase::PxParticleBase(PxActorType type, std::uint32_t maxParticles, bool perParticleRestOffset)
     : PxActor(type) {
+  // As an allocation of the particle buffers that finds no memory would.
+  if (CurrentPxStandIn().failParticleMemory) throw std::bad_alloc();
   physics::FluidParams params;
   params.maxParticles = maxParticles;
   params.density = type == PxActorType::ePARTICLE_FLUID;

@@ -10,8 +10,9 @@
 #     keeps running), and by a TERM to wine-run alone; the program's output
 #     reaches the caller while it runs;
 #  3. a program started by its file through tools/wine-run (and so through
-#     tools/wine-wait.exe) gets its arguments as given and hands back its
-#     exit code.
+#     tools/wine-wait.exe) gets its arguments as given, Windows quoting
+#     written by the user (/demofile="a b.xml") in its raw command line as
+#     written, and hands back its exit code.
 # Cases 2 and 3 need Wine and a display; it runs inside tools/with-wine (as under
 # ctest) or starts its own.
 set -u
@@ -188,6 +189,32 @@ EOF
     check "the arguments arrive as given" cmp -s "$work/probe.want" <(tr -d '\r' <"$work/probe.out")
   else
     check "the probe program builds" false
+  fi
+  # Windows quoting written by the user reaches the program's raw command
+  # line as written, as the README's /demofile="..." switch needs; the other
+  # arguments are quoted only as their argv needs.
+  cat >"$work/rawline.c" <<'EOF'
+#include <windows.h>
+#include <stdio.h>
+int main(int argc, char **argv)
+{
+    const char *p = GetCommandLineA();
+    if (*p == '"') { for (++p; *p && *p != '"'; ++p) {} if (*p) ++p; }
+    else { while (*p && *p != ' ' && *p != '\t') ++p; }
+    while (*p == ' ' || *p == '\t') ++p;
+    printf("[%s]\n", p);
+    for (int i = 1; i < argc; ++i) printf("<%s>\n", argv[i]);
+    return 0;
+}
+EOF
+  if x86_64-w64-mingw32-gcc -o "$work/a dir/rawline.exe" "$work/rawline.c"; then
+    "$tools/wine-run" "$work/a dir/rawline.exe" /nogui '/demofile="a b.xml"' 'two words' '' >"$work/rawline.out"
+    printf '%s\n' '[/nogui /demofile="a b.xml" "two words" ""]' '</nogui>' '</demofile=a b.xml>' '<two words>' '<>' \
+      >"$work/rawline.want"
+    check '/demofile="a b.xml" reaches the raw command line as written' \
+      cmp -s "$work/rawline.want" <(tr -d '\r' <"$work/rawline.out")
+  else
+    check "the raw command line probe builds" false
   fi
 fi
 

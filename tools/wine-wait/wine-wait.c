@@ -1,6 +1,6 @@
 /* wine-wait.exe PROGRAM [ARGS...]
- * Starts PROGRAM with the rest of its own command line, waits for it and
- * exits with its exit code.
+ * Starts PROGRAM with the arguments given (see program_line below), waits
+ * for it and exits with its exit code.
  *
  * tools/wine-run puts it between Wine and the program it runs. The wineserver
  * SIGKILLs a process whose Unix side is still ending (library destructors,
@@ -9,21 +9,79 @@
  * status 137. The exit code the wineserver recorded when the program ended is
  * what this launcher reads, and its own end is quick. */
 #include <windows.h>
+#include <shellapi.h>
+#include <wchar.h>
 
-/* Skips the first token of a command line (the launcher's own name) the way
- * the C runtime splits it: quoted up to the closing quote, else up to a
- * blank. */
-static const wchar_t *after_program_name(const wchar_t *p)
+/* Whether an argument is Windows quoting written by the user: double quotes
+ * in pairs, no blank outside them, no backslash before a quote. */
+static int written_by_user(const wchar_t *a)
 {
-    if (*p == L'"') {
-        ++p;
-        while (*p && *p != L'"') ++p;
-        if (*p) ++p;
-    } else {
-        while (*p && *p != L' ' && *p != L'\t') ++p;
+    int quotes = 0, inside = 0;
+    for (const wchar_t *p = a; *p; ++p) {
+        if (*p == L'"') {
+            if (p > a && p[-1] == L'\\') return 0;
+            ++quotes;
+            inside = !inside;
+        } else if (!inside && (*p == L' ' || *p == L'\t')) {
+            return 0;
+        }
     }
-    while (*p == L' ' || *p == L'\t') ++p;
-    return p;
+    return quotes > 0 && quotes % 2 == 0;
+}
+
+/* Appends `a` to `out` (room for 2 * its length + 2): as it stands, or
+ * quoted by the C runtime's rules (backslashes count only before a quote,
+ * where each is doubled; a quote is escaped; the whole is enclosed). */
+static wchar_t *append_argument(wchar_t *out, const wchar_t *a)
+{
+    const wchar_t *p;
+    if (written_by_user(a) || (*a && !wcspbrk(a, L" \t\""))) {
+        for (p = a; *p; ++p) *out++ = *p;
+        return out;
+    }
+    *out++ = L'"';
+    for (p = a;; ++p) {
+        size_t backslashes = 0;
+        while (*p == L'\\') { ++backslashes; ++p; }
+        if (!*p) {
+            while (backslashes--) { *out++ = L'\\'; *out++ = L'\\'; }
+            break;
+        }
+        if (*p == L'"') {
+            while (backslashes--) { *out++ = L'\\'; *out++ = L'\\'; }
+            *out++ = L'\\';
+        } else {
+            while (backslashes--) *out++ = L'\\';
+        }
+        *out++ = *p;
+    }
+    *out++ = L'"';
+    return out;
+}
+
+/* The program's command line, made from this launcher's own arguments
+ * (argv[1] on, the program first); null when there is no memory. Wine made
+ * this launcher's command line from the Unix arguments by quoting each of
+ * them for the C runtime, so its argv holds them exactly as they were given.
+ * Each goes on to the program so:
+ *  - Windows quoting written by the user (/demofile="a b.xml") goes on
+ *    unchanged, as from a Windows command prompt: a program that reads its
+ *    raw command line (WinMain's) finds it there as written;
+ *  - any other argument is quoted where it needs it (a blank, a quote,
+ *    nothing at all), so that the program's argv gets it as given. */
+static wchar_t *program_line(int argc, wchar_t **argv)
+{
+    size_t room = 1;
+    for (int i = 1; i < argc; ++i) room += 2 * (size_t)lstrlenW(argv[i]) + 3;
+    wchar_t *line = HeapAlloc(GetProcessHeap(), 0, room * sizeof(wchar_t));
+    if (!line) return NULL;
+    wchar_t *end = line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) *end++ = L' ';
+        end = append_argument(end, argv[i]);
+    }
+    *end = 0;
+    return line;
 }
 
 static void say(const char *text)
@@ -34,19 +92,19 @@ static void say(const char *text)
 
 int main(void)
 {
-    const wchar_t *rest = after_program_name(GetCommandLineW());
-    if (!*rest) {
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 2) {
         say("usage: wine-wait.exe PROGRAM [ARGS...]\n");
         return 2;
     }
-    /* CreateProcessW may write into the command line it is given. */
-    size_t bytes = (lstrlenW(rest) + 1) * sizeof(wchar_t);
-    wchar_t *line = HeapAlloc(GetProcessHeap(), 0, bytes);
+    /* A copy of its own: CreateProcessW may write into the command line. */
+    wchar_t *line = program_line(argc, argv);
     if (!line) {
         say("wine-wait: out of memory\n");
         return 125;
     }
-    CopyMemory(line, rest, bytes);
+    LocalFree(argv);
 
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);

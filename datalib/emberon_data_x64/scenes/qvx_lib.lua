@@ -136,6 +136,14 @@ function qvx.bench_update(b, t)
   return "score"
 end
 
+-- Whether the scene still steps and draws its own picture this frame: not
+-- once the run has stopped or shows its score. The physics scenes step
+-- before qvx.bench_update counts the frame, so that a step that fails ends
+-- the frame (and, at the host, the run) before it is counted.
+function qvx.bench_running(b)
+  return not b.stopped and not (b.benchmark and b.warmup == 0 and b.progress >= 100)
+end
+
 -- The progress bar at the window's top edge, over the scene, while a
 -- benchmark measures.
 function qvx.draw_progress(b, width)

@@ -55,7 +55,10 @@ enum class DataLibrary { kNone, kReal, kKeyless, kPartial };
 
 class HostRun {
 public:
-  explicit HostRun(DataLibrary library = DataLibrary::kReal) {
+  // `program`: the file beside the tests that runs as the program (the host,
+  // or the host with its test hand that drops files).
+  explicit HostRun(DataLibrary library = DataLibrary::kReal, const char *program = "Vexa_Emberon.exe")
+      : program_(program) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
@@ -64,7 +67,7 @@ public:
     work_ = folder_ + "work\\";
     CreateDirectoryA(folder_.c_str(), nullptr);
     CreateDirectoryA(work_.c_str(), nullptr);
-    for (const char *file : {"Vexa_Emberon.exe", "qel_x64.dll", "qel_3d_x64.dll"})
+    for (const char *file : {program, "qel_x64.dll", "qel_3d_x64.dll"})
       CopyFileA(BesideTests(file).c_str(), (folder_ + file).c_str(), FALSE);
     CreateDirectoryA((folder_ + "plugins").c_str(), nullptr);
     CopyFileA(BesideTests("plugins\\plugin_qel3d_physx3_x64.dll").c_str(),
@@ -90,13 +93,13 @@ public:
 
   // Returns the exit code, or -1 when the program had to be ended.
   int Run(const std::string &arguments) {
-    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::string commandLine = "\"" + folder_ + program_ + "\" " + arguments;
     return test_support::RunProgram(commandLine, work_, LogPath());
   }
 
   // Starts the program without waiting; Wait() or Stop() end it.
   bool Start(const std::string &arguments) {
-    std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
+    std::string commandLine = "\"" + folder_ + program_ + "\" " + arguments;
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');
     STARTUPINFOA startup = {};
@@ -220,6 +223,7 @@ public:
   bool ProgramHas(const char *name) const { return Exists(folder_ + name); }
 
 private:
+  std::string program_;
   std::string folder_;
   std::string work_;
   HANDLE process_ = nullptr;
@@ -498,6 +502,147 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
                            "[WARNING] Render thread - window main - window3d init failed.\r\n",
                            "[INFO] Exit from Vexa Emberon."}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
+// The minimal scene's text with `insert` placed after the first `after`.
+std::string MinimalSceneWith(const std::string &after, const std::string &insert) {
+  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  const size_t at = scene.find(after);
+  if (at == std::string::npos)
+    return std::string();
+  return scene.insert(at + after.size(), insert);
+}
+
+const char kInitScript[] = "stage=\"INIT\"><![CDATA[\n";
+// The last line of the minimal scene's frame script, after its counting and drawing.
+const char kFrameScriptEnd[] = "aa_name, duration_ms))\nend\n";
+
+// A scene that cannot run as it should ends the run as failed: no score
+// trace, no score row, exit code 2 without the dialog, and no hang. The
+// physics rows with their plug-in missing or their physics scene refused; a
+// scene file whose init fails before it sets what its frames need; one whose
+// frames fail every time, after the scene's own counting.
+TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
+  struct Row {
+    const char *note;
+    const char *code;  // a catalogue row; null: the scene file
+    std::string scene;
+    const char *physicsFailures;  // VEXA_PHYSX3_FAIL
+    bool withoutPlugin;
+    std::vector<const char *> traces;
+  } rows[] = {
+      {"fluid without its plug-in", "1201", "", nullptr, true,
+       {"[ERROR] Script init (INIT, window fluid) - init:", ": the PhysX 3 plug-in is not loaded\r\n",
+        "[WARNING] Render thread - window fluid - the scene's init scripts failed.\r\n"}},
+      {"rigid bodies whose physics scene is refused", "1202", "", "scene", false,
+       {"[ERROR] qel3d::PhysX3 plugin - PhysX3::create_scene() failed.\r\n", ": no physics scene\r\n",
+        "[WARNING] Render thread - window balls - the scene's init scripts failed.\r\n"}},
+      {"init failing first", nullptr, MinimalSceneWith(kInitScript, "error('init fails first')\n"), nullptr, false,
+       {"[ERROR] Script init (INIT, window main) - init:2: init fails first\r\n",
+        "[WARNING] Render thread - window main - the scene's init scripts failed.\r\n"}},
+      {"frames failing after their counting", nullptr, MinimalSceneWith(kFrameScriptEnd, "error('frame fails')\n"),
+       nullptr, false,
+       {"[ERROR] Script frame (FRAME, window main) - ", ": frame fails\r\n",
+        "[ERROR] Render thread - window main - the scene's frame scripts failed: the run ends without a score.\r\n"}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    ScopedEnvironment failures("VEXA_PHYSX3_FAIL", r.physicsFailures);
+    HostRun run(r.code != nullptr ? DataLibrary::kReal : DataLibrary::kKeyless);
+    run.CopySceneFiles();
+    if (r.withoutPlugin)
+      ASSERT_TRUE(DeleteFileA((run.Folder() + "plugins\\plugin_qel3d_physx3_x64.dll").c_str()));
+    std::string arguments = "/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100";
+    if (r.code != nullptr) {
+      arguments += std::string(" /test3d_name=") + r.code;
+    } else {
+      ASSERT_FALSE(r.scene.empty());
+      run.WriteWork("failing.xml", r.scene);
+      arguments += " /demofile=\"" + run.Work() + "failing.xml\"";
+    }
+    EXPECT_EQ(run.Run(arguments), 2) << run.Log();
+    const std::string log = run.Log();
+    for (const char *line : r.traces)
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("[Benchmark_Score]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO] Exit from Vexa Emberon."), std::string::npos) << log;
+    EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "a failed run writes no row";
+  }
+}
+
+// A scene of two windows: both render, each on its thread, and both publish
+// the last run's figures (under one lock); the score row holds one window's
+// whole renderer and version texts.
+TEST(Host, TwoWindowsRenderAndTheScoreRowHoldsWholeTexts) {
+  HostRun run(DataLibrary::kKeyless);
+  const std::string scene = MinimalSceneWith(
+      "display_waitscreen=\"1\" />\n",
+      "  <window name=\"second\" title=\"Second window\" width=\"96\" height=\"64\" />\n"
+      "  <script name=\"second_frame\" window=\"second\" stage=\"FRAME\"><![CDATA[\n"
+      "sw_window.clear(0.2, 0.6, 0.2, 1)\n  ]]></script>\n");
+  ASSERT_FALSE(scene.empty());
+  run.WriteWork("two_windows.xml", scene);
+  EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100 /demofile=\"" +
+                        run.Work() + "two_windows.xml\""),
+            0)
+      << run.Log();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("] XML scene loaded: 2 window(s)"), std::string::npos) << log;
+  size_t ends = 0;
+  for (size_t at = 0; (at = log.find("] # frames rendered: ", at)) != std::string::npos; ++at)
+    ++ends;
+  EXPECT_EQ(ends, 2u) << log;
+  const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
+  ASSERT_EQ(CountLines(scores), 2) << scores;
+  const std::string row = scores.substr(scores.find('\n') + 1);
+  const std::string model = "- OpenGL renderer model: ";
+  const size_t at = log.find(model);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string renderer = log.substr(at + model.size(), log.find("\r\n", at) - at - model.size());
+  const std::string field = renderer.find(',') != std::string::npos ? "\"" + renderer + "\"" : renderer;
+  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi)," + field + ",4.5,160,100,NO,Off,1000,0,", 0), 0u) << row;
+}
+
+// A scene file dropped on the window of a running test (GUI-less), by the
+// program's test hand once the window renders. A file that cannot start is
+// refused while the test runs on; one that passes that check but then does
+// not start leaves nothing running, and the program ends instead of idling
+// without a window; a good one replaces the test.
+TEST(Host, ADroppedSceneStartsOrIsRefusedCleanly) {
+  struct Row {
+    const char *note;
+    std::string dropped;
+    int exitCode;
+    std::vector<const char *> present, absent;
+    int scoreRows;
+  } rows[] = {
+      {"broken after its root element", "<shadewright><window name='a'>", 0,
+       {"[WARNING] Scene file ", "dropped.xml not started: ", "[ERROR] Unable to start the 3D test.\r\n",
+        "[Benchmark_Score] - test: Vexa Emberon - minimal scene - Score: "},
+       {"Unable to load the XML demo file."}, 1},
+      {"without windows", "<shadewright></shadewright>", 2,
+       {"[ERROR] Unable to load the XML demo file.\r\n", "[ERROR] Unable to start the 3D test.\r\n"},
+       {"[Benchmark_Score]"}, 0},
+      {"another scene", MinimalSceneWith("title=\"", "Dropped scene - "), 0,
+       {"[Benchmark_Score] - test: Dropped scene - Vexa Emberon - minimal scene - Score: "},
+       {"test: Vexa Emberon - minimal scene - Score:", "Unable to start the 3D test."}, 1},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    HostRun run(DataLibrary::kKeyless, "host_drop_files.exe");
+    run.WriteWork("dropped.xml", r.dropped);
+    ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100" +
+                          run.MinimalScene()),
+              r.exitCode)
+        << run.Log();
+    const std::string log = run.Log();
+    for (const char *line : r.present)
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const char *line : r.absent)
+      EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), r.scoreRows ? 1 + r.scoreRows : 0);
   }
 }
 
@@ -789,6 +934,54 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
   PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(), 0) << run.Log();
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
+}
+
+// A scene file dropped on the running test's window that then cannot start:
+// nothing runs any more, and RUN and BENCHMARK are usable again.
+TEST(HostDialog, ADroppedSceneThatCannotStartLeavesTheButtonsUsable) {
+  DialogTime time;
+  HostRun run(DataLibrary::kKeyless, "host_drop_files.exe");
+  run.WriteWork("conf.xml", kSmallConf);
+  run.WriteWork("dropped.xml", "<shadewright></shadewright>");
+  ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000" + run.MinimalScene()));
+  HWND dialog = run.WaitForDialog();
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  Click(dialog, 1035);
+  EXPECT_TRUE(run.WaitUntil("the refused start",
+                            [&] { return run.Log().find("[ERROR] Unable to start the 3D test.") != std::string::npos; }))
+      << run.Log();
+  EXPECT_TRUE(run.WaitUntil("the start buttons", [&] { return StartButtonsEnabled(dialog); })) << run.Log();
+  EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+// A custom size that conf.xml would refuse at the next start is refused at
+// once, with a box owned by the dialog; nothing starts and conf.xml keeps the
+// size it had.
+TEST(HostDialog, ACustomSizeAboveTheLimitIsRefused) {
+  DialogTime time;
+  HostRun run;
+  run.WriteWork("conf.xml", kSmallConf);
+  ASSERT_TRUE(run.Start(""));
+  HWND dialog = run.WaitForDialog();
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1006))) << "Custom, with both edits";
+  SetDlgItemTextA(dialog, 1006, "20000");
+  Click(dialog, 1035);
+  EXPECT_TRUE(run.WaitUntil("the refused size",
+                            [&] {
+                              return run.Log().find("[ERROR] The custom resolution must be 1 to 16384 pixels wide "
+                                                    "and high.\r\n") != std::string::npos;
+                            }))
+      << run.Log();
+  EXPECT_TRUE(run.WaitUntil("the start buttons", [&] { return StartButtonsEnabled(dialog); }));
+  EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
+  EXPECT_EQ(run.Log().find("XML scene loaded"), std::string::npos) << run.Log();
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_NE(run.ProgramConf().find("width=\"160\""), std::string::npos) << run.ProgramConf();
 }
 
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two

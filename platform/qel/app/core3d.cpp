@@ -96,13 +96,18 @@ bool AppEngine::core3d_load_xml_scene_graph_from_memory(const char *text, size_t
 }
 
 bool AppEngine::core3d_is_xml_scene_graph(const char *path) {
-  std::string text;
-  if (!ReadWholeFile(path, &text))
+  // The host asks this of every file dropped on a window, on its UI thread:
+  // only the file's beginning is read, as far as the root element's name.
+  if (path == nullptr)
     return false;
-  tinyxml2::XMLDocument document;
-  if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS || document.RootElement() == nullptr)
+  FILE *file = std::fopen(path, "rb");
+  if (file == nullptr)
     return false;
-  return std::strcmp(document.RootElement()->Name(), impl_->xmlRootNodeName) == 0;
+  std::string prefix(kSceneRootSearchBytes, '\0');
+  prefix.resize(std::fread(&prefix[0], 1, prefix.size(), file));
+  std::fclose(file);
+  std::string root;
+  return XmlRootElementName(prefix.data(), prefix.size(), &root) && root == impl_->xmlRootNodeName;
 }
 
 void AppEngine::core3d_cleanup_server_scene_graph() {

@@ -135,3 +135,32 @@ bool ParseSceneGraph(const char *text, size_t size, const char *rootName, SceneG
   }
   return true;
 }
+
+bool XmlRootElementName(const char *text, size_t size, std::string *name) {
+  const std::string t(text != nullptr ? text : "", text != nullptr ? size : 0);
+  size_t at = t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (;;) {
+    at = t.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos || t[at] != '<')
+      return false;
+    const char *close = nullptr;
+    if (t.compare(at, 4, "<!--") == 0)
+      close = "-->";
+    else if (t.compare(at, 2, "<?") == 0)
+      close = "?>";
+    else if (t.compare(at, 9, "<!DOCTYPE") == 0)
+      close = ">";
+    if (close == nullptr)
+      break;
+    at = t.find(close, at + 2);
+    if (at == std::string::npos)
+      return false;
+    at += std::strlen(close);
+  }
+  const size_t start = at + 1;
+  const size_t end = t.find_first_of(" \t\r\n/>", start);
+  if (end == std::string::npos || end == start)
+    return false;
+  *name = t.substr(start, end - start);
+  return true;
+}

@@ -36,3 +36,13 @@ struct SceneGraph {
 // `error` set when the text is not well-formed, the root differs, an element
 // lacks its name or window, a stage is unknown, or there is no window.
 bool ParseSceneGraph(const char *text, size_t size, const char *rootName, SceneGraph *scene, std::string *error);
+
+// How far into a file core3d_is_xml_scene_graph looks for the root element.
+const size_t kSceneRootSearchBytes = 64 * 1024;
+
+// The name of the first element of an XML text, found by skipping what may
+// stand before it (a byte order mark, the declaration, processing
+// instructions, comments, a document type without an internal subset, white
+// space). False when the text ends first or holds anything else there. Says
+// nothing about the rest of the text.
+bool XmlRootElementName(const char *text, size_t size, std::string *name);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -76,6 +77,43 @@ TEST(SceneGraph, RefusedTexts) {
   }
   EXPECT_FALSE(engine.core3d_load_xml_scene_graph("no_such_scene.xml"));
   EXPECT_FALSE(engine.core3d_is_xml_scene_graph("no_such_scene.xml"));
+}
+
+// Whether a dropped file is a scene is told by its beginning alone: the root
+// element's name, after what may stand before it; the rest of the file is
+// never read (a scene file that is broken further on is still a scene file,
+// whose load then fails).
+TEST(SceneGraph, AFileIsASceneByTheRootElementAtItsBeginning) {
+  const std::string body = "<window name='a'/></shadewright>";
+  struct Row {
+    std::string text;
+    bool scene;
+    const char *note;
+  } rows[] = {
+      {"<shadewright>" + body, true, "the root at once"},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- a <comment> -->\n<?pi x?>\n<!DOCTYPE shadewright>\n<shadewright\n>" + body,
+       true, "after a byte order mark, the declaration, a comment, an instruction and a document type"},
+      {"<shadewright/>", true, "an empty root"},
+      {"<shadewright>" + std::string(512 * 1024, 'x') + "<unclosed", true,
+       "what follows the beginning is not read"},
+      {"<!--" + std::string(128 * 1024, '-') + "--><shadewright>" + body, false,
+       "a root beyond the beginning is not searched for"},
+      {"<shadewrights>" + body, false, "another name that begins alike"},
+      {"<scene>" + body, false, "another root"},
+      {"shadewright", false, "no markup"},
+      {"<!-- never closed <shadewright>", false, "an open comment"},
+      {"", false, "empty"},
+      {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(256 * 1024, '\0'), false, "an image"},
+  };
+  qel::AppEngine engine;
+  engine.set_xml_root_node_name("shadewright");
+  for (const Row &r : rows) {
+    {
+      std::ofstream out("dropped_file.xml", std::ios::binary);
+      out << r.text;
+    }
+    EXPECT_EQ(engine.core3d_is_xml_scene_graph("dropped_file.xml"), r.scene) << r.note;
+  }
 }
 
 }  // namespace

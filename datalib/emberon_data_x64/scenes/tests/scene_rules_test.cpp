@@ -302,6 +302,26 @@ TEST_F(SceneRules, SpheresDueAtTenASecondCarryTheirFraction) {
             "10 1 3");
 }
 
+// The physics scenes step before the frame is counted, on every frame that
+// still draws the scene: through the warm-up and the measuring, not on the
+// score screen nor after the stop (3 s at 4 frames a second: 13 frames).
+TEST_F(SceneRules, PhysicsStepsOnEveryFrameThatDrawsTheScene) {
+  const char kSteps[] = R"lua(
+    local b = qvx.bench_init(0, "x", 320, 200)
+    local steps, t, state = 0, 0, ""
+    while t <= 20 and state ~= "stopped" do
+      if qvx.bench_running(b) then steps = steps + 1 end
+      state = qvx.bench_update(b, t)
+      t = t + 0.25
+    end
+    return string.format("%d %s", steps, state))lua";
+  // 16 warm-up frames (t < 4), then 13 counted ones, the last of which finds
+  // 100 %.
+  EXPECT_EQ(Run(kSteps), "29 stopped");
+  qel_app_set_benchmark_display_score_state(1);
+  EXPECT_EQ(Run(kSteps), "29 score") << "the score screen (64 more frames here) steps nothing";
+}
+
 TEST_F(SceneRules, PhysicsScoreScreensNameTheirRenderer) {
   EXPECT_EQ(Run(R"lua(
     local b = qvx.bench_init(0, "x", 320, 200)
