@@ -24,6 +24,12 @@ for arch in i686 x86_64; do
     --no-tests=error || status=1
 done
 
+# Start/stop cycles, a short soak and damaged inputs against the programs
+# just built (about three minutes; the full form is run by hand).
+echo "[test] reliability, short form"
+reliability=0
+tools/reliability.sh --short --no-build --work build/reliability-short || reliability=1
+
 passed=0 failed=0 retried=0
 for arch in i686 x86_64; do
   p=0 f=0 r=0
@@ -46,5 +52,6 @@ if [ ${#reports[@]} -gt 0 ]; then
 fi
 echo "[test] done in $(( $(date +%s) - start )) s; $retried case(s) passed only on their second try"
 echo "$passed passed, $failed failed"
+[ "$reliability" = 0 ] || { echo "[test] the reliability checks failed (lines above)"; status=1; }
 [ "$failed" = 0 ] || status=1
 exit $status

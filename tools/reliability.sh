@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# tools/reliability.sh [--short] [--only cycles|soak|fuzz[,...]] [--jobs N] [--seed N]
+#                      [--cases N] [--case N] [--soak-minutes M] [--no-build]
+# Start/stop cycles, a soak run without growth and damaged inputs that must
+# never crash or hang the programs (tools/reliability/reliability.py says
+# what each check does). Prints one line of figures per check and exits
+# non-zero when any falls short. The full run takes a little over an hour;
+# --short (the test command's form) about three minutes.
+#
+# Runs in one Wine session of its own (tools/with-wine), or in the caller's
+# when there is one; builds the x86_64 tree first unless --no-build.
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${VEXA_DESKTOP_DISPLAY:-}" ]; then
+  exec "$ROOT/tools/with-wine" "$ROOT/tools/reliability.sh" "$@"
+fi
+exec python3 "$ROOT/tools/reliability/reliability.py" "$@"
