@@ -62,8 +62,39 @@ struct WindowCapture {
   }
 };
 
-// The screen's pixels under `window`; empty when the window has no area.
-inline WindowCapture ReadScreenUnder(HWND window) {
+// The pixels of a w x h area at (x, y) of the device context `dc`: RGBA,
+// top row first.
+inline std::vector<unsigned char> ReadDcPixels(HDC dc, int x, int y, int w, int h) {
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, dc, x, y, SRCCOPY);
+  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = bgra[i + 2];
+    rgba[i + 1] = bgra[i + 1];
+    rgba[i + 2] = bgra[i];
+    rgba[i + 3] = 255;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return rgba;
+}
+
+// A capture of `window`'s rectangle, frame included, from the screen or
+// (`ownSurface`) from the window's own device context: under Wine the
+// screen does not show a layered window's surface. Empty when the window
+// has no area.
+inline WindowCapture ReadWindowArea(HWND window, bool ownSurface) {
   WindowCapture capture;
   RECT r;
   GetWindowRect(window, &r);
@@ -74,32 +105,14 @@ inline WindowCapture ReadScreenUnder(HWND window) {
   GetClientRect(window, &capture.client);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&capture.client), 2);
   OffsetRect(&capture.client, -r.left, -r.top);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  capture.rgba.resize(static_cast<size_t>(w) * h * 4);
-  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
-  for (size_t i = 0; i < capture.rgba.size(); i += 4) {
-    capture.rgba[i] = bgra[i + 2];
-    capture.rgba[i + 1] = bgra[i + 1];
-    capture.rgba[i + 2] = bgra[i];
-    capture.rgba[i + 3] = 255;
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  HDC dc = ownSurface ? GetWindowDC(window) : GetDC(nullptr);
+  capture.rgba = ownSurface ? ReadDcPixels(dc, 0, 0, w, h) : ReadDcPixels(dc, r.left, r.top, w, h);
+  ReleaseDC(ownSurface ? window : nullptr, dc);
   return capture;
 }
+
+// The screen's pixels under `window`; empty when the window has no area.
+inline WindowCapture ReadScreenUnder(HWND window) { return ReadWindowArea(window, false); }
 
 // The top-left corner where a w x h window on a screen of sw x sh overlaps
 // the rectangles `others` least (not at all where it can), scanned in steps
