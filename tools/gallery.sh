@@ -14,7 +14,9 @@
 # window placed where no other covers it. Simulated GPUs (the full-load
 # sensor profile) fill the overlays' meters and names. Takes about ten
 # minutes; not part of the test suite. Each run's folder, log and full-size
-# capture stay in build/gallery/.
+# capture stay in build/gallery/. A run that has not drawn its pictures
+# after VEXA_GALLERY_TIMEOUT seconds (default 900: only a hang or a scene
+# that stays black takes that long) fails.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -24,7 +26,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     -j) jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) break ;;
   esac
 done
@@ -38,6 +40,7 @@ if [ -z "${VEXA_GALLERY_SESSION:-}" ]; then
   exec tools/with-wine "$0" -j "$jobs" "${only[@]}"
 fi
 
+timeout=${VEXA_GALLERY_TIMEOUT:-900}
 bin=$ROOT/build/x86_64/bin
 work=$ROOT/build/gallery
 out=$ROOT/docs/gallery
@@ -204,17 +207,18 @@ wanted() {  # wanted SHOT...: one of them is asked for (no names: all are)
 }
 
 # shrink RAW OUT: a palette PNG at most 640 pixels wide of about 60 KB or
-# less: the most colours that fit, and a smaller picture only when 32 do not
-# (a crisp HUD rather than smooth shades). Deterministic: the same capture
-# gives the same bytes.
+# less: dithered where that fits (smooth shades without bands), else the
+# most colours that fit, and a smaller picture only when 32 do not (a crisp
+# HUD rather than smooth shades). Deterministic: the same capture gives the
+# same bytes.
 limit=61440
 shrink() {
-  local raw=$1 png=$2 width colours
+  local raw=$1 png=$2 width palette
   width=$(identify -format '%w' "$raw")
   [ "$width" -gt 640 ] && width=640
   while :; do
-    for colours in 256 192 128 96 64 48 32; do
-      convert "$raw" -resize "${width}x>" -strip +dither -colors "$colours" \
+    for palette in FloydSteinberg:256 FloydSteinberg:128 None:256 None:192 None:128 None:96 None:64 None:48 None:32; do
+      convert "$raw" -resize "${width}x>" -strip -dither "${palette%:*}" -colors "${palette#*:}" \
         -define png:compression-level=9 -define png:exclude-chunks=date,time PNG8:"$png.tmp"
       if [ "$(stat -c %s "$png.tmp")" -le "$limit" ]; then mv -f "$png.tmp" "$png"; return 0; fi
     done
@@ -236,6 +240,7 @@ do_run() {
   program "$kind"
   for f in $files; do ln -s "$bin/$f" "$dir/$f"; done
   [ -n "$log" ] && args+=(--log "$log")
+  args+=(--timeout "$timeout")
   local shots=()
   while [ "$1" != -- ]; do
     if [ "$1" = --shot ]; then shots+=("$2"); args+=(--shot "$2.png"); shift 2; else args+=("$1"); shift; fi

@@ -205,6 +205,26 @@ HWND FindControl(HWND window, const Action &action) {
   return search.second;
 }
 
+// A dialog is captured active, as a person sees it, so that it shows its
+// focused control alike in every run. Captures of dialogs side by side take
+// turns at being active (a named mutex): two would take the activation from
+// each other. 3D windows look the same either way and are left as they are.
+struct ActiveTurn {
+  ActiveTurn(bool wanted, DWORD timeoutMs)
+      : mutex(wanted ? CreateMutexA(nullptr, FALSE, "VexaEmberonGalleryActiveWindow") : nullptr) {
+    const DWORD waited = mutex ? WaitForSingleObject(mutex, timeoutMs) : WAIT_FAILED;
+    held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~ActiveTurn() {
+    if (held) ReleaseMutex(mutex);
+    if (mutex) CloseHandle(mutex);
+  }
+  ActiveTurn(const ActiveTurn &) = delete;
+  ActiveTurn &operator=(const ActiveTurn &) = delete;
+  HANDLE mutex;
+  bool held = false;
+};
+
 class Run {
 public:
   explicit Run(const Options &o) : o_(o), start_(GetTickCount()) {}
@@ -302,9 +322,6 @@ public:
       letGo();
       window_ = found;
       test_support::PlaceOnTopAlone(window_);
-      // Active, as a person's window would be: a dialog shows its focused
-      // control alike in every run, whichever window opened last.
-      SetForegroundWindow(window_);
     }
     return true;
   }
@@ -333,9 +350,11 @@ public:
   // the screen since the first capture, or, for a window that draws once,
   // until two captures in a row agree.
   bool captureDrawn(const Shot &shot, WindowCapture &capture) {
+    ActiveTurn turn(shot.frames == 0, late() ? 0 : o_.timeoutMs - (GetTickCount() - start_));
     WindowCapture last = test_support::ReadWindowArea(window_, shot.surface);
     int changes = 0;
     const bool ok = waitFor("drawn frame", [&] {
+      if (turn.held && GetForegroundWindow() != window_) SetForegroundWindow(window_);
       capture = test_support::ReadWindowArea(window_, shot.surface);
       const bool same = capture.rgba == last.rgba;
       last = capture;
