@@ -77,43 +77,43 @@ fps_host="FPS,"
 
 # The table, in this order: picture, test id or row, what it shows.
 pictures=(
-  "fur-gl2|2003|Fur burn-in on OpenGL 2: the furry logo, two boards' load and temperature meters, the HUD"
+  "fur-gl2|2003|Fur burn-in on OpenGL 2 (stability run): the furry logo object, the HUD, both boards' load and temperature meters"
   "fur-gl3|2102|Fur burn-in on OpenGL 3"
   "fur-d3d9|2006|Fur burn-in on Direct3D 9"
   "fur-d3d10|2010|Fur burn-in on Direct3D 10"
   "fur-d3d11|2015|Fur burn-in on Direct3D 11"
-  "zelbench-1-fur|2206|Zelbench benchmark (CPU physics), graphics test 1: fur rendering, while it warms up"
-  "zelbench-2-tessellation|2206|Zelbench, graphics test 2: tessellation"
-  "zelbench-3-physx|2206|Zelbench, physics test: particles and cloth"
-  "zelbench-4-instancing|2206|Zelbench, graphics test 3: geometry instancing"
-  "zelbench-5-combined|2206|Zelbench, combined test"
-  "test-2001-triangle|2001|3D test Triangle of Death (OpenGL 2), started from the launcher"
+  "zelbench-1-fur|2206|Zelbench benchmark (CPU physics), graphics test 1, fur rendering, while it warms up: the furry logo on the ground, the boards' panel and temperature graphs"
+  "zelbench-2-tessellation|2206|Zelbench, graphics test 2, tessellation: a displaced sphere"
+  "zelbench-3-physx|2206|Zelbench, physics test: a cloth flag (the fluid's particles are counted in the HUD)"
+  "zelbench-4-instancing|2206|Zelbench, graphics test 3, geometry instancing: the field of cubes"
+  "zelbench-5-combined|2206|Zelbench, combined test: everything at once through the depth-of-field pass"
+  "test-2001-triangle|2001|3D test Triangle of Death (OpenGL 2), started from the launcher's 3D Tests page (no HUD in this test)"
   "test-2002-wavy-plane|2002|3D test Wavy Plane (OpenGL 2)"
-  "test-2101-fractal-flame|2101|3D test Fractal Flame (OpenGL 3)"
+  "test-2101-fractal-flame|2101|3D test Fractal Flame (OpenGL 3): two million points"
   "test-2201-gf-oc|2201|3D test GF OC Test (OpenGL 4): a highly tessellated object"
-  "test-2202-tessy-spheres|2202|3D test Tessy Spheres on Plane (OpenGL 4)"
+  "test-2202-tessy-spheres|2202|3D test Tessy Spheres on Plane (OpenGL 4): furry, tessellated spheres on a tiled plane"
   "test-2203-tessy-spheres-v2|2203|3D test Tessy Spheres on Plane v2 (OpenGL 4)"
-  "test-2204-furry-tessy|2204|3D test Furry and Tessy Test (OpenGL 4)"
-  "launcher|VexaEmberon|The legacy program's launcher: two simulated boards, the 3D Tests page"
-  "result-dialog|2003, benchmark|The result dialog after a short fur benchmark"
-  "host-1006|1006|GPU core burner v2 (Varaz Udidi)"
-  "host-1005|1005|GPU core burner (Furry Vexa)"
-  "host-1000|1000|GPU core burner (Varaz Udidi)"
-  "host-1001|1001|GPU memory burner (1024MB); the engine stand-in runs out of memory after 8 layer textures"
+  "test-2204-furry-tessy|2204|3D test Furry and Tessy Test (OpenGL 4): a furry, tessellated object"
+  "launcher|VexaEmberon|The legacy program's launcher: the two boards' facts and live bars, the 3D Tests page"
+  "result-dialog|2003, benchmark|The result dialog after a short fur benchmark, with the score submission form"
+  "host-1006|1006|GPU core burner v2 (Varaz Udidi): a furry torus"
+  "host-1005|1005|GPU core burner (Furry Vexa): the furry logo"
+  "host-1000|1000|GPU core burner (Varaz Udidi): a furry torus"
+  "host-1001|1001|GPU memory burner (1024MB): the furry logo; here the engine stand-in runs out of memory after 8 layer textures"
   "host-1002|1002|GPU memory burner (2048MB), likewise"
   "host-1003|1003|GPU memory burner (3072MB), on a 2048 MB board the 2048 MB test, likewise"
-  "host-1200|1200|PhysX 3 Fluids (GPU); without a GPU for physics the fluid runs on the CPU"
+  "host-1200|1200|PhysX 3 Fluids (GPU): particles falling onto the emblem; without a GPU for physics the fluid runs on the CPU"
   "host-1201|1201|PhysX 3 Fluids (CPU)"
   "host-1202|1202|PhysX 3 Rigid Bodies (CPU): spheres falling onto the plane"
-  "host-1010|1010|Vexa HSD (HdrShadowDof): HDR, shadows and depth of field"
-  "host-1020|1020|Tessellation burner (tessellation levels 16)"
-  "host-1021|1021|Tessellated Spheres (X32) (levels 16)"
-  "host-1022|1022|Tessellated Spheres (X64) (levels 16)"
-  "host-1100|1100|Dovad er Ezuva v1.0 (piece of cake) (levels 16)"
-  "host-1101|1101|Dovad er Ezuva v1.0 (let's rock) (levels 16)"
-  "host-1102|1102|Dovad er Ezuva v1.0 (nightmare) (levels 16)"
-  "host-dialog|Vexa_Emberon|The host's main dialog with its test catalogue"
-  "led-controller|vexa-gtx-led-controller|The LED controller's dialog on a board with a logo LED"
+  "host-1010|1010|Vexa HSD (HdrShadowDof): HDR lighting, shadows and depth of field"
+  "host-1020|1020|Tessellation burner: a displaced sphere (tessellation levels 16)"
+  "host-1021|1021|Tessellated Spheres (X32): four displaced spheres, here at levels 16 (a frame at 32 takes minutes on the software rasteriser)"
+  "host-1022|1022|Tessellated Spheres (X64), likewise at levels 16"
+  "host-1100|1100|Dovad er Ezuva v1.0 (piece of cake): tessellated terrain and water (levels 16)"
+  "host-1101|1101|Dovad er Ezuva v1.0 (let's rock) (levels 32)"
+  "host-1102|1102|Dovad er Ezuva v1.0 (nightmare), here at levels 16 (a frame at 64 takes minutes)"
+  "host-dialog|Vexa_Emberon|The host's main dialog: test catalogue, presets, resolution, antialiasing"
+  "led-controller|vexa-gtx-led-controller|The LED controller's dialog on a board with a logo LED (mixed.profile)"
 )
 
 # run KIND NAME [ENV=VALUE...] SHOT-OPTIONS... -- PROGRAM-ARGUMENTS...
@@ -132,7 +132,7 @@ host_scene() {  # host_scene ID [ENV=VALUE...] [SHOT-OPTIONS...] -- ARGUMENTS...
   while [[ $1 == [A-Z]*=* ]]; do envs+=("$1"); shift; done
   run host "host-$id" "${envs[@]}" --shot "host-$id" --class ShadewrightWindowClass --title "$fps_host" "$@"
 }
-tessellated() { host_scene "$1" -- /nogui "/test3d_name=$1" "${host_small[@]}" /tess_level_outer=16 /tess_level_inner=16; }
+tessellated() { host_scene "$1" -- /nogui "/test3d_name=$1" "${host_small[@]}" "${@:2}"; }
 fur() {  # fur ID API
   run legacy "fur-$2" --shot "fur-$2" --class Tuftor3DWindow --title "$fps_legacy" \
     -- /display_gui=0 "/test3d=$1" /run_mode=2 "${legacy_size[@]}" /nomenubar
@@ -149,14 +149,18 @@ run legacy zelbench \
   -- /display_gui=0 /test3d=2206 /run_mode=1 "${legacy_size[@]}" /nomenubar /noscore
 gl4_test 2201 gf-oc
 gl4_test 2202 tessy-spheres
+# The host's tessellation rows at their own levels where a frame takes
+# seconds here, at 16 where it takes minutes (the spheres at 32 and 64, the
+# terrain at 64).
+level16=(/tess_level_outer=16 /tess_level_inner=16)
 tessellated 1020
-tessellated 1021
+tessellated 1021 "${level16[@]}"
 gl4_test 2203 tessy-spheres-v2
-tessellated 1022
+tessellated 1022 "${level16[@]}"
 tessellated 1100
 gl4_test 2204 furry-tessy
 tessellated 1101
-tessellated 1102
+tessellated 1102 "${level16[@]}"
 for id in 1006 1005 1000 1010 1200 1201; do host_scene "$id" -- /nogui "/test3d_name=$id" "${host_size[@]}"; done
 # The memory burners size their layer textures by GPU 0's memory (2048 MB on
 # the sensor profile's first board); making up to 90 of them takes minutes

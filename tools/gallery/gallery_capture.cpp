@@ -257,8 +257,8 @@ public:
         return false;
       }
       if (late()) {
-        std::fprintf(stderr, "gallery-capture: no %s within %lu s\n", what.c_str(),
-                     static_cast<unsigned long>(o_.timeoutMs / 1000));
+        std::fprintf(stderr, "gallery-capture: waited %lu s for %s\n", static_cast<unsigned long>(o_.timeoutMs / 1000),
+                     what.c_str());
         return false;
       }
       Sleep(100);
@@ -353,7 +353,7 @@ public:
     ActiveTurn turn(shot.frames == 0, late() ? 0 : o_.timeoutMs - (GetTickCount() - start_));
     WindowCapture last = test_support::ReadWindowArea(window_, shot.surface);
     int changes = 0;
-    const bool ok = waitFor("drawn frame", [&] {
+    const bool ok = waitFor("a drawn frame", [&] {
       if (turn.held && GetForegroundWindow() != window_) SetForegroundWindow(window_);
       capture = test_support::ReadWindowArea(window_, shot.surface);
       const bool same = capture.rgba == last.rgba;
