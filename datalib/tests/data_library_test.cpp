@@ -1,5 +1,8 @@
 // emdata.dll and emberon_data_x64.dll, loaded and bound by name as the
 // programs bind them, against the files that the asset generator wrote.
+// Each tree tests the libraries it builds: the 32-bit tree has no
+// emberon_data_x64.dll (and could not load a 64-bit one), so its cases of
+// that library are left out there.
 
 #define STB_IMAGE_IMPLEMENTATION
 #include "test_assets.h"
@@ -64,6 +67,28 @@ const MeshCase kMeshes[] = {
     {"emberon_data_x64", "VEXA", 11544, 3848},
 };
 
+// The data libraries of this tree, as their programs bind them.
+struct LibraryInTree {
+  const char* library;
+  const char* fileName;
+  const DataLibraryExportNames* names;
+};
+const LibraryInTree kLibrariesInTree[] = {
+    {"emdata", "emdata.dll", &kEmdataExportNames},
+#if defined(VEXA_TREE_BUILDS_EMBERON_DATA_X64)
+    {"emberon_data_x64", "emberon_data_x64.dll", &kEmberonDataX64ExportNames},
+#endif
+};
+constexpr size_t kLibraryCount = sizeof kLibrariesInTree / sizeof kLibrariesInTree[0];
+
+// The file of a library of this tree ("emdata" -> "emdata.dll"), or null.
+const char* FileOf(const std::string& library) {
+  for (const LibraryInTree& l : kLibrariesInTree)
+    if (library == l.library) return l.fileName;
+  return nullptr;
+}
+bool InTree(const std::string& library) { return FileOf(library) != nullptr; }
+
 bool InsideModule(HMODULE module, const void* p, size_t n) {
   const auto* base = reinterpret_cast<const unsigned char*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -76,37 +101,40 @@ class DataLibraries : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     manifest_ = new std::map<std::string, ManifestRow>(test_assets::LoadManifest());
-    emdataResult_ = BindDataLibrary("emdata.dll", kEmdataExportNames, &emdata_);
-    x64Result_ = BindDataLibrary("emberon_data_x64.dll", kEmberonDataX64ExportNames, &x64_);
+    for (size_t i = 0; i < kLibraryCount; ++i)
+      results_[i] = BindDataLibrary(kLibrariesInTree[i].fileName, *kLibrariesInTree[i].names, &bindings_[i]);
   }
   static void TearDownTestSuite() {
-    UnbindDataLibrary(&emdata_);
-    UnbindDataLibrary(&x64_);
+    for (DataLibraryBinding& b : bindings_) UnbindDataLibrary(&b);
     delete manifest_;
     manifest_ = nullptr;
   }
   void SetUp() override {
     ASSERT_FALSE(manifest_->empty()) << "no manifest under " << test_assets::AssetDir();
-    ASSERT_EQ(emdataResult_, DataLibraryBindResult::kOk);
-    ASSERT_EQ(x64Result_, DataLibraryBindResult::kOk);
+    for (size_t i = 0; i < kLibraryCount; ++i)
+      ASSERT_EQ(results_[i], DataLibraryBindResult::kOk) << kLibrariesInTree[i].fileName;
   }
+  // The binding of a library of this tree.
   static const DataLibraryBinding& Lib(const std::string& library) {
-    return library == "emdata" ? emdata_ : x64_;
+    for (size_t i = 0; i < kLibraryCount; ++i)
+      if (library == kLibrariesInTree[i].library) return bindings_[i];
+    ADD_FAILURE() << library << " is not built in this tree";
+    static const DataLibraryBinding none;
+    return none;
   }
 
   static std::map<std::string, ManifestRow>* manifest_;
-  static DataLibraryBinding emdata_, x64_;
-  static DataLibraryBindResult emdataResult_, x64Result_;
+  static DataLibraryBinding bindings_[kLibraryCount];
+  static DataLibraryBindResult results_[kLibraryCount];
 };
 
 std::map<std::string, ManifestRow>* DataLibraries::manifest_ = nullptr;
-DataLibraryBinding DataLibraries::emdata_;
-DataLibraryBinding DataLibraries::x64_;
-DataLibraryBindResult DataLibraries::emdataResult_;
-DataLibraryBindResult DataLibraries::x64Result_;
+DataLibraryBinding DataLibraries::bindings_[kLibraryCount];
+DataLibraryBindResult DataLibraries::results_[kLibraryCount];
 
 TEST_F(DataLibraries, EveryBlobKeyHandsOutItsWholeFile) {
   for (const KeyCase& c : AllBlobKeys()) {
+    if (!InTree(c.library)) continue;
     SCOPED_TRACE(std::string(c.library) + " " + c.key);
     auto it = manifest_->find(std::string(c.library) + "/" + c.key);
     ASSERT_NE(it, manifest_->end()) << "not in the manifest";
@@ -150,20 +178,23 @@ TEST_F(DataLibraries, ManifestListsExactlyTheKeysOfEachLibrary) {
   EXPECT_EQ(expected.size(), 39u + 2u + 59u + 1u);
 }
 
+#if defined(VEXA_TREE_BUILDS_EMBERON_DATA_X64)
 TEST_F(DataLibraries, FontDescriptorPageIsAKeyOfTheSameLibrary) {
-  const char* xml = static_cast<const char*>(x64_.blobData("font_trebuchet"));
+  const DataLibraryBinding& x64 = Lib("emberon_data_x64");
+  const char* xml = static_cast<const char*>(x64.blobData("font_trebuchet"));
   ASSERT_NE(xml, nullptr);
   tinyxml2::XMLDocument doc;
-  ASSERT_EQ(doc.Parse(xml, static_cast<size_t>(x64_.blobSize("font_trebuchet"))), tinyxml2::XML_SUCCESS);
+  ASSERT_EQ(doc.Parse(xml, static_cast<size_t>(x64.blobSize("font_trebuchet"))), tinyxml2::XML_SUCCESS);
   const char* page = doc.FirstChildElement("font")->FirstChildElement("pages")->FirstChildElement("page")->Attribute("file");
   ASSERT_NE(page, nullptr);
-  const auto* pageData = static_cast<const unsigned char*>(x64_.blobData(page));
+  const auto* pageData = static_cast<const unsigned char*>(x64.blobData(page));
   ASSERT_NE(pageData, nullptr) << page;
-  std::vector<unsigned char> pageBytes(pageData, pageData + x64_.blobSize(page));
+  std::vector<unsigned char> pageBytes(pageData, pageData + x64.blobSize(page));
   std::string pageFile;
-  test_assets::ExpectBitmapFont(xml, static_cast<size_t>(x64_.blobSize("font_trebuchet")), pageBytes, &pageFile);
+  test_assets::ExpectBitmapFont(xml, static_cast<size_t>(x64.blobSize("font_trebuchet")), pageBytes, &pageFile);
   EXPECT_EQ(pageFile, "trebuchet_0.jpg");
 }
+#endif
 
 TEST_F(DataLibraries, KeysNotInTheTableGiveZeroAndNull) {
   const std::string longMiss = "texture_" + std::string(62, 'x');        // 70 characters
@@ -188,6 +219,7 @@ TEST_F(DataLibraries, KeysNotInTheTableGiveZeroAndNull) {
       {"emdata", "", "empty key"},
   };
   for (const Miss& m : misses) {
+    if (!InTree(m.library)) continue;
     SCOPED_TRACE(std::string(m.library) + " \"" + m.key + "\": " + m.note);
     const DataLibraryBinding& lib = Lib(m.library);
     const char* key = m.key.c_str();
@@ -199,14 +231,17 @@ TEST_F(DataLibraries, KeysNotInTheTableGiveZeroAndNull) {
     EXPECT_EQ(lib.meshFaces(key), nullptr);
   }
   // Blobs and meshes are separate tables.
-  EXPECT_EQ(emdata_.blobSize("VEXA"), 0);
-  EXPECT_EQ(x64_.blobData("VEXA"), nullptr);
-  EXPECT_EQ(emdata_.meshFaceCount("VEXA_LOGO_03"), 0);
-  EXPECT_EQ(x64_.meshVertices("texture_fur_01"), nullptr);
+  EXPECT_EQ(Lib("emdata").blobSize("VEXA"), 0);
+  EXPECT_EQ(Lib("emdata").meshFaceCount("VEXA_LOGO_03"), 0);
+  if (InTree("emberon_data_x64")) {
+    EXPECT_EQ(Lib("emberon_data_x64").blobData("VEXA"), nullptr);
+    EXPECT_EQ(Lib("emberon_data_x64").meshVertices("texture_fur_01"), nullptr);
+  }
 }
 
 TEST_F(DataLibraries, MeshesAreTriangleSoupsOfTheExactCounts) {
   for (const MeshCase& m : kMeshes) {
+    if (!InTree(m.library)) continue;
     SCOPED_TRACE(std::string(m.library) + " " + m.key);
     const DataLibraryBinding& lib = Lib(m.library);
     ASSERT_EQ(lib.meshVertexCount(m.key), m.vertices);
@@ -266,12 +301,16 @@ TEST_F(DataLibraries, MeshesAreTriangleSoupsOfTheExactCounts) {
   }
 }
 
+#if defined(VEXA_TREE_BUILDS_EMBERON_DATA_X64)
 TEST_F(DataLibraries, VexaMeshIsTheSameInBothLibraries) {
-  ASSERT_EQ(emdata_.meshVertexCount("VEXA"), x64_.meshVertexCount("VEXA"));
-  EXPECT_EQ(std::memcmp(emdata_.meshVertices("VEXA"), x64_.meshVertices("VEXA"),
-                        sizeof(MeshVertex) * static_cast<size_t>(x64_.meshVertexCount("VEXA"))),
+  const DataLibraryBinding& emdata = Lib("emdata");
+  const DataLibraryBinding& x64 = Lib("emberon_data_x64");
+  ASSERT_EQ(emdata.meshVertexCount("VEXA"), x64.meshVertexCount("VEXA"));
+  EXPECT_EQ(std::memcmp(emdata.meshVertices("VEXA"), x64.meshVertices("VEXA"),
+                        sizeof(MeshVertex) * static_cast<size_t>(x64.meshVertexCount("VEXA"))),
             0);
 }
+#endif
 
 // The programs bind by name; the ordinals are part of the libraries' interface too.
 TEST(DataLibraryExports, SixNamesWithTheirOrdinals) {
@@ -281,22 +320,24 @@ TEST(DataLibraryExports, SixNamesWithTheirOrdinals) {
     WORD ordinal;
   };
   const Export exports[] = {
-      {"emdata.dll", "_VEXA_EmData_GetData@4", 1},
-      {"emdata.dll", "_VEXA_EmData_GetSize@4", 2},
-      {"emdata.dll", "_VEXA_EmData_Mesh_GetFaces@4", 3},
-      {"emdata.dll", "_VEXA_EmData_Mesh_GetNumFaces@4", 4},
-      {"emdata.dll", "_VEXA_EmData_Mesh_GetNumVertices@4", 5},
-      {"emdata.dll", "_VEXA_EmData_Mesh_GetVertices@4", 6},
-      {"emberon_data_x64.dll", "data_get_buffer", 1},
-      {"emberon_data_x64.dll", "data_get_buffer_size", 2},
-      {"emberon_data_x64.dll", "mesh_get_faces", 3},
-      {"emberon_data_x64.dll", "mesh_get_num_faces", 4},
-      {"emberon_data_x64.dll", "mesh_get_num_vertices", 5},
-      {"emberon_data_x64.dll", "mesh_get_vertices", 6},
+      {"emdata", "_VEXA_EmData_GetData@4", 1},
+      {"emdata", "_VEXA_EmData_GetSize@4", 2},
+      {"emdata", "_VEXA_EmData_Mesh_GetFaces@4", 3},
+      {"emdata", "_VEXA_EmData_Mesh_GetNumFaces@4", 4},
+      {"emdata", "_VEXA_EmData_Mesh_GetNumVertices@4", 5},
+      {"emdata", "_VEXA_EmData_Mesh_GetVertices@4", 6},
+      {"emberon_data_x64", "data_get_buffer", 1},
+      {"emberon_data_x64", "data_get_buffer_size", 2},
+      {"emberon_data_x64", "mesh_get_faces", 3},
+      {"emberon_data_x64", "mesh_get_num_faces", 4},
+      {"emberon_data_x64", "mesh_get_num_vertices", 5},
+      {"emberon_data_x64", "mesh_get_vertices", 6},
   };
   for (const Export& e : exports) {
-    SCOPED_TRACE(std::string(e.library) + " " + e.name);
-    HMODULE m = LoadLibraryA(e.library);
+    const char* file = FileOf(e.library);
+    if (!file) continue;
+    SCOPED_TRACE(std::string(file) + " " + e.name);
+    HMODULE m = LoadLibraryA(file);
     ASSERT_NE(m, nullptr);
     FARPROC byName = GetProcAddress(m, e.name);
     FARPROC byOrdinal = GetProcAddress(m, MAKEINTRESOURCEA(e.ordinal));

@@ -26,8 +26,8 @@ template <size_t N> void CopyText(char (&dst)[N], const char *src) {
   std::snprintf(dst, N, "%s", src ? src : "");
 }
 
-// The library allocates what it hands back through this.
-void *AdlMainAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
+// The library allocates what it hands back through this (standard call).
+void *__stdcall AdlMainAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
 
 void ApplyDbRow(QvxGpuRecord *record, int32_t vendor, int32_t row) {
   if (record->unifiedShaders == 0)

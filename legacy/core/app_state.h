@@ -26,7 +26,9 @@ struct AppState {
   unsigned char burnInWindowClassRegistered = 0;      // "Tuftor3DWindow"
   unsigned char burnInFullscreenClassRegistered = 0;  // "Tuftor3DFullscreen"
   HINSTANCE instance = nullptr;
-  HWND mainDialog = nullptr;  // the launcher, set when it initialises
+  // The launcher, set when it initialises (UI thread); the GPU monitor
+  // thread, already running then, reads it to post its updates.
+  std::atomic<HWND> mainDialog{nullptr};
   HWND tabControl = nullptr;
   HWND burnInPage = nullptr, zelbenchPage = nullptr, settingsPage = nullptr, tests3DPage = nullptr;
   HANDLE monitorThread = nullptr;
@@ -38,7 +40,7 @@ struct AppState {
   int gpuCount = 0;
   mutable std::mutex gpuRecordsLock;
   std::mutex gpuWriterLock;
-  int monitorPeriodMs = 1000;
+  std::atomic<int> monitorPeriodMs{1000};  // read by the running monitor thread
   HWND initBoxWindow = nullptr;
   int probeGLMajor = 4, probeGLMinor = 3;
   unsigned char tachyraRunning = 0;

@@ -75,7 +75,7 @@ AdlPort &AdlBackendPort() { return g_testPort ? *g_testPort : ProcessAdlPort(); 
 
 void SetAtiEscapeTransport(AtiEscapeTransport *transport) { g_testTransport = transport; }
 
-void *AdlMemoryAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
+void *__stdcall AdlMemoryAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
 
 bool AdlAcceptAdapter(const AdlAdapterInfo &info) { return g_adlSeenBuses.accept(info); }
 

@@ -36,8 +36,9 @@ gpu_sensors::AdlPort &AdlBackendPort();
 // True when the library was loaded and created and adapters were listed.
 bool AMD_Display_Library_Init(HardwareCaps *caps);
 
-// The allocation callback handed to the library.
-void *AdlMemoryAlloc(int size);
+// The allocation callback handed to the library (standard call, as the
+// library calls it).
+void *__stdcall AdlMemoryAlloc(int size);
 
 // True when the adapter's bus number was not seen before (in this
 // detection) and the adapter exists and is present.

@@ -7,6 +7,7 @@
 
 #include "gpu_record.h"
 #include "hardware_caps.h"
+#include "nvcpl_library.h"
 
 namespace {
 
@@ -167,6 +168,11 @@ void HardwareCaps::queryDriverRegistry() {
                   open + 1);
   }
   readDriverKey(key, false);
+  // The version and date come from the class key that names the primary
+  // adapter, and from no other: a second "DriverVersion" read from the last
+  // class key opened would give the same text when one matched, and when
+  // none did, the version of another device's driver (a key at \0003
+  // belongs to whatever adapter Windows put there).
   for (int i = 0; i < 4; ++i) {
     std::snprintf(classKey, sizeof classKey, kDisplayClassKey, i);
     if (KeyNamesDevice(*reader_, classKey, primaryVendorId, primaryDeviceId)) {
@@ -216,12 +222,9 @@ bool HardwareCaps::loadNvCpl() {
   nvCplSliGpuCount = 1;
   if (nvCplModule)
     return true;
-  // From the system folder only: never a DLL of that name from elsewhere.
   char path[MAX_PATH];
-  UINT length = GetSystemDirectoryA(path, MAX_PATH);
-  if (length == 0 || length + sizeof "\\nvcpl.dll" > MAX_PATH)
+  if (!reader_->controlPanelLibraryPath(path, sizeof path))
     return false;
-  std::strcat(path, "\\nvcpl.dll");
   nvCplModule = LoadLibraryA(path);
   return nvCplModule != nullptr;
 }
@@ -231,13 +234,18 @@ void HardwareCaps::queryNvCpl() {
     return;
   if (!nvCplModule && !loadNvCpl())
     return;
-  // NvGetDisplayInfo's answer carries the driver version, but at a place in
-  // NVIDIA's structure that is not known here; the control-panel driver text
-  // stays empty and the registry's driver version is used instead.
-  using NvCplGetDataIntFn = BOOL(APIENTRY *)(long, long *);
+  auto displayInfo = reinterpret_cast<NvGetDisplayInfoFn>(
+      reinterpret_cast<void *>(GetProcAddress(nvCplModule, kNvGetDisplayInfoName)));
+  if (displayInfo) {
+    NvCplDisplayInfo info;
+    NvCplInitDisplayInfo(&info);
+    char text[sizeof nvCplDriver];
+    if (displayInfo("0", &info) && NvCplDriverText(info, text, sizeof text))
+      std::snprintf(nvCplDriver, sizeof nvCplDriver, "%s", text);
+  }
   auto getDataInt = reinterpret_cast<NvCplGetDataIntFn>(
-      reinterpret_cast<void *>(GetProcAddress(nvCplModule, "NvCplGetDataInt")));
+      reinterpret_cast<void *>(GetProcAddress(nvCplModule, kNvCplGetDataIntName)));
   long memoryMb = 0;
-  if (getDataInt && getDataInt(2, &memoryMb))
+  if (getDataInt && getDataInt(kNvCplDataMemoryMb, &memoryMb))
     nvCplMemoryMb = static_cast<int32_t>(memoryMb);
 }

@@ -117,8 +117,11 @@ bool ProbeGPU::startup(int32_t x, int32_t y, int32_t width, int32_t height, int3
   LogChannel &log = state.log;
   log.write("ProbeGPU::startup()");
   {
+    // A probe that found no primary display device keeps its hidden window
+    // and records until shutdown: probing again would add every NVIDIA
+    // record a second time and lose the first window and its context.
     std::lock_guard<std::mutex> lock(g_recordsLock);
-    if (state.started)
+    if (state.started || state.hiddenWindow)
       return true;
   }
   ProbeGPUnm::RenderWindow *window = state.currentRenderWindow;
@@ -169,11 +172,15 @@ bool ProbeGPU::startup(int32_t x, int32_t y, int32_t width, int32_t height, int3
 
 bool ProbeGPU::shutdown() {
   ProbeGPUState &state = State();
+  bool wasStarted;
   {
     // Waits for a reading in progress; readings after this return false,
     // and no accessor sees the records while they are freed.
     std::lock_guard<std::mutex> lock(g_recordsLock);
-    if (!state.started)
+    wasStarted = state.started != 0;
+    // A probe without a primary display device was never started, but its
+    // window, context, records and driver libraries are released all the same.
+    if (!wasStarted && !state.hiddenWindow)
       return false;
     state.started = 0;
     // The extension list points into the names that the release frees.
@@ -191,7 +198,7 @@ bool ProbeGPU::shutdown() {
   state.hiddenWindow = nullptr;
   UnregisterClassA(kDummyClass, GetModuleHandleA(nullptr));
   destroyInstance();
-  return true;
+  return wasStarted;
 }
 
 void ProbeGPU::scanGraphicsHardware() {

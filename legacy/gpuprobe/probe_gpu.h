@@ -49,10 +49,12 @@ public:
   // detection and the OpenGL probe (glMajor above 0). True on success or when
   // already started; false without a current RenderWindow or when it could
   // not be initialised. True without setting the started state when no
-  // primary display device was found (see isHardwareFound).
+  // primary display device was found (see isHardwareFound); a later call
+  // then returns true at once and keeps that probe's facts.
   static bool startup(int32_t x, int32_t y, int32_t width, int32_t height, int32_t glMajor,
                       int32_t glMinor, uint8_t debug);
-  // True when the library was started and is now released; false otherwise.
+  // Releases what startup acquired (also after a probe without a primary
+  // display device). True when the library was started; false otherwise.
   static bool shutdown();
   static void destroyInstance();
   // Copies the facts the facade returns from the current HardwareCaps.

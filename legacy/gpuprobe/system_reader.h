@@ -5,6 +5,7 @@
 // Windows, driver keys with binary strings).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One display device as EnumDisplayDevicesA describes it. Texts terminated.
@@ -48,6 +49,9 @@ public:
   virtual bool osVersion(OsVersionFacts *out) = 0;
   virtual uint64_t totalPhysicalMemoryBytes() = 0;
   virtual int32_t logicalProcessorCount() = 0;
+  // Full path of NVIDIA's legacy control-panel library (nvcpl.dll in the
+  // system folder, never one from elsewhere); false when there is none.
+  virtual bool controlPanelLibraryPath(char *path, size_t size) = 0;
 };
 
 // The reader of this machine (Win32 calls); lives for the whole process.

@@ -94,6 +94,17 @@ public:
     GetSystemInfo(&info);
     return static_cast<int32_t>(info.dwNumberOfProcessors);
   }
+
+  bool controlPanelLibraryPath(char *path, size_t size) override {
+    static const char kName[] = "\\nvcpl.dll";
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || length + sizeof kName > size)
+      return false;
+    std::memcpy(path, folder, length);
+    std::memcpy(path + length, kName, sizeof kName);
+    return true;
+  }
 };
 
 }  // namespace

@@ -83,9 +83,12 @@ DWORD WINAPI GpuMonitorThread(LPVOID context) {
   AppState &app = *monitor->app;
   while (!app.monitorStop.load()) {
     PollGpuSensors(*monitor->probe, app);
-    if (app.mainDialog != nullptr)
-      PostMessageA(app.mainDialog, kGpuRecordsUpdatedMessage, 0, 0);
-    const int period = app.monitorPeriodMs > 0 ? app.monitorPeriodMs : 1000;
+    // The UI thread sets both while this thread runs (atomics).
+    const HWND dialog = app.mainDialog.load();
+    if (dialog != nullptr)
+      PostMessageA(dialog, kGpuRecordsUpdatedMessage, 0, 0);
+    const int periodMs = app.monitorPeriodMs.load();
+    const int period = periodMs > 0 ? periodMs : 1000;
     WaitForSingleObject(monitor->wake, static_cast<DWORD>(period));
   }
   return 0;
@@ -116,7 +119,8 @@ bool StopGpuMonitorThread(AppState &app) {
   app.monitorStop = 1;
   if (g_monitor.wake != nullptr)
     SetEvent(g_monitor.wake);
-  const int period = app.monitorPeriodMs > 0 ? app.monitorPeriodMs : 1000;
+  const int periodMs = app.monitorPeriodMs.load();
+  const int period = periodMs > 0 ? periodMs : 1000;
   const DWORD deadline = GetTickCount() + 2 * static_cast<DWORD>(period);
   bool ended = false;
   for (;;) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 namespace gpu_sensors {
 
@@ -47,8 +48,15 @@ constexpr int kAdlMaxPath = 256;
 // PCI vendor id of AMD as the library reports it: the decimal number 1002.
 constexpr int kAdlVendorAmd = 1002;
 
-// The library allocates the memory it hands back through this callback.
-using AdlAllocCallback = void *(*)(int size);
+// The library allocates the memory it hands back through this callback and
+// calls it as a standard-call function: the callback pops its argument. A C
+// (__cdecl) function in its place leaves a 32-bit library's stack pointer
+// 4 bytes off after every allocation. 64-bit programs have one convention.
+using AdlAllocCallback = void *(__stdcall *)(int size);
+#if defined(__i386__)
+static_assert(!std::is_same<AdlAllocCallback, void *(__cdecl *)(int)>::value,
+              "the library calls its allocation callback as a standard-call function");
+#endif
 
 struct AdlAdapterInfo {
   int size;  // sizeof(AdlAdapterInfo)

@@ -45,6 +45,8 @@ public:
   }
   uint64_t totalPhysicalMemoryBytes() override { return 1ull << 32; }
   int32_t logicalProcessorCount() override { return 4; }
+  // No control-panel library: nothing is loaded from this machine's folders.
+  bool controlPanelLibraryPath(char *, size_t) override { return false; }
 
   void addPrimary(const char *deviceId) {
     DisplayDeviceFacts d = {};
@@ -54,6 +56,42 @@ public:
     d.stateFlags = DISPLAY_DEVICE_PRIMARY_DEVICE | DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
     devices.push_back(d);
   }
+};
+
+// The control-panel library stand-in beside the tests (bin/testdlls/nvcpl),
+// loaded for as long as this object lives so that its answers stay set.
+class NvCplStandIn {
+public:
+  std::string path;
+
+  NvCplStandIn() {
+    char exe[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    const std::string folder(exe, n);
+    path = folder.substr(0, folder.find_last_of("\\/")) + "\\testdlls\\nvcpl\\nvcpl.dll";
+    module_ = LoadLibraryA(path.c_str());
+    if (module_)
+      configure_ = reinterpret_cast<ConfigureFn>(
+          reinterpret_cast<void *>(GetProcAddress(module_, "NvCplStandIn_Configure")));
+  }
+  ~NvCplStandIn() {
+    if (module_)
+      FreeLibrary(module_);
+  }
+  NvCplStandIn(const NvCplStandIn &) = delete;
+  NvCplStandIn &operator=(const NvCplStandIn &) = delete;
+
+  bool loaded() const { return configure_ != nullptr; }
+  // The next answers: the bytes of the driver-version field, the memory in
+  // MB, and whether the library answers at all.
+  void configure(const std::string &driverField, long memoryMb, bool answers) {
+    configure_(driverField.data(), driverField.size(), memoryMb, answers ? TRUE : FALSE);
+  }
+
+private:
+  using ConfigureFn = void(__cdecl *)(const void *, size_t, long, BOOL);
+  HMODULE module_ = nullptr;
+  ConfigureFn configure_ = nullptr;
 };
 
 // A simulation whose time the test sets, plugged into both back ends; the

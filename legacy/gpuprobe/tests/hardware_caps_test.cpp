@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backend_test_support.h"
 #include "gpu_record.h"
 #include "hardware_caps.h"
 #include "probe_gpu_state.h"
@@ -25,6 +26,7 @@ public:
                        true, false};
   uint64_t memoryBytes = 8ull << 30;
   int32_t processors = 4;
+  std::string controlPanelLibrary;  // empty: none
 
   void addDevice(const char *name, const char *adapter, uint32_t flags, const char *id,
                  const char *key) {
@@ -82,6 +84,12 @@ public:
   }
   uint64_t totalPhysicalMemoryBytes() override { return memoryBytes; }
   int32_t logicalProcessorCount() override { return processors; }
+  bool controlPanelLibraryPath(char *path, size_t size) override {
+    if (controlPanelLibrary.empty() || controlPanelLibrary.size() >= size)
+      return false;
+    std::memcpy(path, controlPanelLibrary.c_str(), controlPanelLibrary.size() + 1);
+    return true;
+  }
 };
 
 std::vector<uint8_t> Utf16(const char *text) {
@@ -556,6 +564,77 @@ TEST(HardwareCapsTest, NvCplOnlyForNvidia) {
   EXPECT_EQ(caps.nvCplModule, nullptr);
   EXPECT_EQ(caps.nvCplMemoryMb, 0);
   EXPECT_EQ(caps.nvCplSliGpuCount, 1);
+}
+
+// What the control panel answers becomes the control-panel driver text only
+// when it is a printable text ended within its field; the memory is kept
+// whenever the library answers.
+TEST(HardwareCapsTest, NvCplDriverTextAndMemory) {
+  backend_test::NvCplStandIn standIn;
+  ASSERT_TRUE(standIn.loaded()) << standIn.path;
+  const std::string &path = standIn.path;
+
+  const std::string longest(255, '9');
+  struct Case {
+    const char *note;
+    std::string field;  // the bytes of the driver-version field
+    BOOL answers;
+    std::string text;
+    int32_t memoryMb;
+  } const cases[] = {
+      {"a version text", std::string("186.18\0", 7), TRUE, "186.18", 1024},
+      {"the longest text the field can end", longest + '\0', TRUE, longest, 1024},
+      {"not ended within its field", std::string(256, '1'), TRUE, "", 1024},
+      {"a control byte", std::string("186\x01.18\0", 8), TRUE, "", 1024},
+      {"a byte above ASCII", std::string("186.18 \xB0\0", 9), TRUE, "", 1024},
+      {"an empty field", std::string(16, '\0'), TRUE, "", 1024},
+      {"the library answers neither call", std::string("186.18\0", 7), FALSE, "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.note);
+    FakeSystemReader reader;
+    reader.controlPanelLibrary = path;
+    HardwareCaps caps;
+    caps.setSystemReader(&reader);
+    caps.vendorCode = kVendorNvidia;
+    standIn.configure(c.field, 1024, c.answers);
+    caps.queryNvCpl();
+    EXPECT_NE(caps.nvCplModule, nullptr);
+    EXPECT_EQ(caps.nvCplDriver, c.text);
+    EXPECT_EQ(caps.nvCplMemoryMb, c.memoryMb);
+    caps.release();
+    EXPECT_EQ(caps.nvCplModule, nullptr);
+  }
+
+  // A library of that name without either entry point: nothing is taken.
+  char system[MAX_PATH] = {};
+  GetSystemDirectoryA(system, MAX_PATH);
+  FakeSystemReader reader;
+  reader.controlPanelLibrary = std::string(system) + "\\version.dll";
+  HardwareCaps caps;
+  caps.setSystemReader(&reader);
+  caps.vendorCode = kVendorNvidia;
+  caps.queryNvCpl();
+  EXPECT_NE(caps.nvCplModule, nullptr);
+  EXPECT_STREQ(caps.nvCplDriver, "");
+  EXPECT_EQ(caps.nvCplMemoryMb, 0);
+  caps.release();
+}
+
+// On Windows 2000 and XP only a class key that names the primary adapter
+// gives the driver version: with none, another adapter's key gives nothing.
+TEST_F(DriverRegistryTest, Nt5WithoutAMatchingClassKeyKeepsUnknownVersion) {
+  reader.os = {VER_PLATFORM_WIN32_NT, 5, 1, 2600, "", VER_NT_WORKSTATION, false, false};
+  primary(kNvId, kNvDeviceKey);
+  const std::string classKey =
+      "SYSTEM\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\000";
+  for (int i = 0; i < 4; ++i) {
+    reader.setText(classKey + std::to_string(i), "MatchingDeviceId", "pci\\ven_1106&dev_3122");
+    reader.setText(classKey + std::to_string(i), "DriverVersion", "6.14.10.0001");
+  }
+  caps.init();
+  caps.queryDriverRegistry();
+  EXPECT_STREQ(caps.driverVersion, "Unknown version");
 }
 
 }  // namespace

@@ -195,6 +195,13 @@ protected:
   // Names the profile (or none) as a user does, and starts the library as
   // the program does: a 32 x 32 hidden window and an OpenGL 4.3 probe.
   void start(const char *profile) {
+    useProfile(profile);
+    ASSERT_NE(nullptr, ProbeGPU::instance());
+    ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+    ASSERT_TRUE(ProbeGPU::isHardwareFound()) << "Wine shows a primary display device";
+  }
+
+  static void useProfile(const char *profile) {
     if (profile) {
       const std::string path = std::string(GPU_SENSORS_PROFILE_DIR) + "/" + profile;
       SetEnvironmentVariableA(kGpuProfileVariable, path.c_str());
@@ -203,9 +210,6 @@ protected:
     }
     std::string error;
     ASSERT_TRUE(ReloadProcessGpuSim(&error)) << error;
-    ASSERT_NE(nullptr, ProbeGPU::instance());
-    ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
-    ASSERT_TRUE(ProbeGPU::isHardwareFound()) << "Wine shows a primary display device";
   }
 
   void TearDown() override {
@@ -255,6 +259,56 @@ TEST_F(ProbeGpuLibrary, WithoutAProfileStartsWithNoGpu) {
   EXPECT_TRUE(ProbeGPU::shutdown());
   EXPECT_FALSE(ProbeGPU::shutdown()) << "not started any more";
   EXPECT_EQ(0, OwnProbeWindows());
+}
+
+// A machine whose display devices include no primary one, with the mixed
+// boards' driver libraries installed: the probe runs (and its back ends find
+// the boards) but the library does not start, and however often the shell
+// starts it, one probe's window, context and records exist until shutdown
+// releases them.
+TEST_F(ProbeGpuLibrary, WithoutAPrimaryDisplayDeviceNothingStartsAndNothingStays) {
+  backend_test::QuietSystemReader machine;
+  machine.addPrimary("PCI\\VEN_10DE&DEV_11C0&SUBSYS_099510DE&REV_A1");
+  machine.devices.back().stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;  // a secondary only
+  SetProbeSystemReader(&machine);
+  useProfile("mixed.profile");
+  ASSERT_NE(nullptr, ProbeGPU::instance());
+
+  ASSERT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+  EXPECT_FALSE(ProbeGPU::isHardwareFound());
+  EXPECT_EQ(-1, ProbeGPU::getPrimaryVendorId());
+  EXPECT_EQ(-1, ProbeGPU::getPrimaryDeviceId());
+  float t = 7;
+  EXPECT_FALSE(ProbeGPU::readGpuTemperatures(0, &t, nullptr, nullptr, nullptr)) << "not started";
+  EXPECT_EQ(7, t);
+  const int32_t records = ProbeGPU::getGpuCount();
+  EXPECT_EQ(3, records) << "two NVIDIA boards and one AMD board";
+  EXPECT_EQ(1, OwnProbeWindows());
+  const HGLRC context = wglGetCurrentContext();
+  EXPECT_NE(nullptr, context) << "the OpenGL probe ran";
+
+  for (int again = 0; again < 2; ++again) {
+    SCOPED_TRACE(again + 2);
+    EXPECT_TRUE(ProbeGPU::startup(0, 0, 32, 32, 4, 3, 0));
+    EXPECT_FALSE(ProbeGPU::isHardwareFound());
+    EXPECT_EQ(records, ProbeGPU::getGpuCount());
+    EXPECT_EQ(1, OwnProbeWindows());
+    EXPECT_EQ(context, wglGetCurrentContext());
+  }
+
+  EXPECT_FALSE(ProbeGPU::shutdown()) << "it never started";
+  EXPECT_EQ(0, ProbeGPU::getGpuCount());
+  EXPECT_EQ(0, OwnProbeWindows());
+  EXPECT_EQ(nullptr, wglGetCurrentContext());
+  WNDCLASSA windowClass;
+  EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "ProbeGPU_DummyW", &windowClass));
+  EXPECT_FALSE(ProbeGPU::shutdown()) << "nothing left to release";
+
+  // The facade can be built and started again, now on a machine with one.
+  SetProbeSystemReader(nullptr);
+  start("mixed.profile");
+  EXPECT_EQ(3, ProbeGPU::getGpuCount());
+  EXPECT_EQ(1, OwnProbeWindows());
 }
 
 TEST_F(ProbeGpuLibrary, MixedBoardsSortedByBusAndReadFromTheRightBoard) {
@@ -450,6 +504,39 @@ TEST_F(ProbeGpuLibrary, PrimaryFactsFollowThePrimarysVendor) {
     SetProbeSystemReader(nullptr);
     SetAtiEscapeTransport(nullptr);
   }
+}
+
+// An NVIDIA primary adapter whose driver still has its legacy control panel,
+// on a machine without NVAPI: the driver description is made of the control
+// panel's version text, and the graphics memory is the control panel's.
+TEST_F(ProbeGpuLibrary, NvidiaPrimaryWithItsControlPanel) {
+  class Machine : public PrimaryMachine {
+  public:
+    using PrimaryMachine::PrimaryMachine;
+    std::string controlPanel;
+    bool controlPanelLibraryPath(char *path, size_t size) override {
+      return std::snprintf(path, size, "%s", controlPanel.c_str()) < static_cast<int>(size);
+    }
+    bool readValue(const char *path, const char *name, RegistryValue *out) override {
+      if (std::string(name) != "DriverDate" || !keyExists(path))
+        return PrimaryMachine::readValue(path, name, out);
+      *out = RegistryValue{};
+      out->type = REG_SZ;
+      out->size = sizeof "6-2-2010";
+      std::memcpy(out->data, "6-2-2010", out->size);
+      return true;
+    }
+  } machine("PCI\\VEN_10DE&DEV_11C0&SUBSYS_099510DE&REV_A1", 512, 1);
+  backend_test::NvCplStandIn standIn;
+  ASSERT_TRUE(standIn.loaded()) << standIn.path;
+  machine.controlPanel = standIn.path;
+  standIn.configure(std::string("258.96\0", 7), 1024, true);
+  SetProbeSystemReader(&machine);
+  SetAtiEscapeTransport(&machine);
+  start(nullptr);
+  EXPECT_EQ(1, ProbeGPU::getPrimaryVendorCode());
+  EXPECT_STREQ("Forceware 258.96 (6-2-2010)", ProbeGPU::getDriverDescription());
+  EXPECT_EQ(1024, ProbeGPU::getGraphicsMemorySize());
 }
 
 // The per-vendor readings at full load (the profile's clock held at 30 s):

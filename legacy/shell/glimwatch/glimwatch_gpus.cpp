@@ -82,7 +82,8 @@ void ReadNvidia(std::vector<GlimwatchGpu> &gpus) {
   }
 }
 
-void *AdlAllocate(int size) { return size > 0 ? std::malloc(static_cast<std::size_t>(size)) : nullptr; }
+// The library calls it as a standard-call function.
+void *__stdcall AdlAllocate(int size) { return size > 0 ? std::malloc(static_cast<std::size_t>(size)) : nullptr; }
 
 void ReadAmd(std::vector<GlimwatchGpu> &gpus) {
   AdlPort &adl = ProcessAdlPort();

@@ -7,8 +7,10 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -166,6 +168,45 @@ TEST_F(TableFixture, MonitorThreadPollsAndStopsWithinTwoPeriods) {
   Sleep(400);
   EXPECT_EQ(probe.polls.load(), after);
   EXPECT_TRUE(StopGpuMonitorThread(app));  // nothing running: nothing to do
+}
+
+// The program starts the monitor thread before its launcher exists; the UI
+// thread then sets the launcher (and may change the period) while the thread
+// runs and reads both. No race detector exists for this target, so the
+// fields' types are held here: plain ones would be a data race.
+static_assert(std::is_same<decltype(AppState::mainDialog), std::atomic<HWND>>::value,
+              "the launcher handle is written and read by two threads");
+static_assert(std::is_same<decltype(AppState::monitorPeriodMs), std::atomic<int>>::value,
+              "the monitor period is written and read by two threads");
+
+TEST_F(TableFixture, RunningMonitorPostsToALauncherSetLater) {
+  probe.gpus = {Nvidia("a", 1)};
+  ASSERT_TRUE(DetectSystemAndGpus(probe, app, system, primary));
+  app.monitorPeriodMs = 1;
+  const int before = probe.polls.load();
+  ASSERT_TRUE(StartGpuMonitorThread(probe, app));
+  // Bounds reached only by a hang: progress ends each wait.
+  const DWORD start = GetTickCount();
+  while (probe.polls.load() - before < 3 && GetTickCount() - start < 30000)
+    Sleep(1);
+  ASSERT_GE(probe.polls.load() - before, 3) << "the monitor polls without a launcher";
+
+  HWND launcher = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(launcher, nullptr);
+  app.mainDialog = launcher;
+  MSG message;
+  bool posted = false;
+  while (!posted && GetTickCount() - start < 30000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+    posted = PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE);
+  }
+  EXPECT_TRUE(posted) << "the running monitor saw the launcher";
+  app.mainDialog = nullptr;
+  bool stopped = false;
+  for (int attempt = 0; attempt < 2500 && !stopped; ++attempt)
+    stopped = StopGpuMonitorThread(app);
+  EXPECT_TRUE(stopped);
+  DestroyWindow(launcher);
 }
 
 // Each poll gives every reading of a GPU the same new value, so the fields

@@ -11,7 +11,7 @@
 namespace gpu_sensors {
 namespace {
 
-void *Alloc(int size) { return std::malloc(size); }
+void *__stdcall Alloc(int size) { return std::malloc(size); }
 
 std::vector<AdlAdapterInfo> AdapterInfos(AdlPort &adl, int count, AdlStatus expected = AdlStatus::Ok) {
   std::vector<AdlAdapterInfo> infos(count);

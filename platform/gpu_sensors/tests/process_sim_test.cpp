@@ -14,6 +14,8 @@
 namespace gpu_sensors {
 namespace {
 
+void *__stdcall AdlAlloc(int size) { return std::malloc(size); }
+
 std::string Variable() {
   char value[4096];
   const DWORD n = GetEnvironmentVariableA(kGpuProfileVariable, value, sizeof value);
@@ -154,7 +156,7 @@ TEST(GpuSimThreads, ConcurrentReadsAreConsistent) {
   std::uint32_t count;
   ASSERT_EQ(sim.Nv().EnumPhysicalGpus(gpus, &count), NvStatus::Ok);
   ASSERT_TRUE(sim.Adl().Load());
-  ASSERT_EQ(sim.Adl().MainControlCreate([](int size) { return std::malloc(size); }, 1), AdlStatus::Ok);
+  ASSERT_EQ(sim.Adl().MainControlCreate(AdlAlloc, 1), AdlStatus::Ok);
 
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
