@@ -56,6 +56,7 @@ void LogPrimaryAndSystem(GpuProbeApi &probe, SystemInfo &system, PrimaryGpuFacts
   CopyText(primary.nvDriverBranch, probe.getNvDriverBranch());
   primary.nvDriverVersion = probe.getNvDriverVersion();
   CopyText(primary.glVersion, probe.getGLVersionString());
+  CopyText(primary.glRenderer, probe.getGLRenderer());
 
   WriteLog(&g_appLog, "Main graphics card device ID: %.4X-%.4X", primary.vendorId, primary.deviceId);
   WriteLog(&g_appLog, "Main OpenGL graphics card: %s", primary.name);

@@ -30,6 +30,7 @@ struct PrimaryGpuFacts {
   char nvDriverBranch[256] = "";
   int nvDriverVersion = 0;
   char glVersion[256] = "";
+  char glRenderer[256] = "";  // the probe context's GL_RENDERER
   int cpuSpeedMhz = 0;
 };
 

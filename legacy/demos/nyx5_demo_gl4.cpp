@@ -105,6 +105,10 @@ cNyx5Demo_OpenGL_4::cNyx5Demo_OpenGL_4()
       fluidThread(nullptr),
       clothThreadRun(0),
       fluidThreadRun(0),
+      clothThreadStarted(false),
+      fluidThreadStarted(false),
+      clothStepBegun(false),
+      fluidStepBegun(false),
       frameGpuCount(0),
       hudPreset{},
       hudSubTest{},
@@ -299,9 +303,12 @@ void cNyx5Demo_OpenGL_4::terminate() {
   // The simulation threads use the physics objects and draw buffers: they
   // end before anything is released.
   stopSimulationThreads();
+  // The fluid's GL buffers go with the physics objects: the context is
+  // made current first.
+  const bool context = renderWindow && renderWindow->isCreated();
+  if (context) renderWindow->makeCurrent(true);
   releasePhysXObjects();
-  if (renderWindow && renderWindow->isCreated()) {
-    renderWindow->makeCurrent(true);
+  if (context) {
     releaseFurLayers();
     for (cTexture *logo : {vendorLogoTexture, gpuLogoTexture})
       if (logo) logo->releaseOpenGL();
@@ -408,6 +415,9 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
   if (measuring) {
     const ZelbenchAdvance step = ZelbenchSequencerStep(subTests, currentSubTest.load(), sceneTime);
     if (step.step == ZelbenchStep::Finished) {
+      // The score is taken from the counts once the run is finished: the
+      // simulation threads stop counting first.
+      stopSimulationThreads();
       currentSubTest.store(0);
       finished.store(1);
       return;

@@ -41,6 +41,11 @@ struct DbnTextureSet {
   cTexture *normal;
 };
 
+// How the simulation threads are created (CreateThread unless a test sets
+// another; null puts CreateThread back). Render thread.
+using ThreadCreator = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void *parameter);
+void SetSimulationThreadCreatorForTesting(ThreadCreator creator);
+
 class cNyx5Demo_OpenGL_4 : public cNyx5Demo {
 public:
   cNyx5Demo_OpenGL_4();
@@ -239,11 +244,19 @@ public:
   ZelbenchFlag *flag1;
   ZelbenchFlag *flag2;
   ZelbenchFluid *fluid;
-  // Simulation threads: handle (null until started) and run flag.
+  // Simulation threads: handle (null until started) and run flag; each is
+  // started at most once per demo (the started flag stays set also when
+  // the thread could not be made).
   HANDLE clothThread;
   HANDLE fluidThread;
   std::atomic<unsigned char> clothThreadRun;
   std::atomic<unsigned char> fluidThreadRun;
+  bool clothThreadStarted;
+  bool fluidThreadStarted;
+  // Inline mode: the step begun before drawing, ended after the present
+  // (render thread).
+  bool clothStepBegun;
+  bool fluidStepBegun;
 
 private:
   // Mesh draws with the program in use (the caller binds it).

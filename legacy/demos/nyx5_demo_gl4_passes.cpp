@@ -403,7 +403,7 @@ void cNyx5Demo_OpenGL_4::drawParticlePoints(cGpuShader *program, bool shadowPass
   }
   program->bind();
   if (shadowPass && f.ready.load(std::memory_order_acquire) == 1) {
-    f.drawCount = std::max(0, std::min(f.copyCount, f.maxParticles));
+    f.drawCount = std::max(0, std::min(f.copyCount.load(std::memory_order_relaxed), f.maxParticles));
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(f.drawCount) * sizeof(vec4);
     gl.BindBuffer(GL_ARRAY_BUFFER, f.positionBuffer);
     gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, f.drawPositions.data());

@@ -69,6 +69,19 @@ bool GpuPath(unsigned char physxOnGpu) {
   return g_runOptions.enable_gpu_physx != 0 && physxOnGpu != 0;
 }
 
+// A hardware scene takes hardware cloth and fluid; a software scene (also
+// the one made when the hardware scene failed) refuses them.
+bool IsHardwareScene(const NxScene *scene) {
+  return scene != nullptr && scene->getSimType() == NX_SIMULATION_HW;
+}
+
+ThreadCreator g_threadCreator = nullptr;
+
+HANDLE CreateSimulationThread(LPTHREAD_START_ROUTINE routine, void *parameter) {
+  if (g_threadCreator) return g_threadCreator(routine, parameter);
+  return CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+}
+
 DWORD WINAPI ClothSimulationThread(LPVOID parameter) {
   static_cast<cNyx5Demo_OpenGL_4 *>(parameter)->runClothThread();
   return 0;
@@ -94,6 +107,8 @@ void StopThread(HANDLE &thread, std::atomic<unsigned char> &run, const char *wha
 }
 
 }  // namespace
+
+void SetSimulationThreadCreatorForTesting(ThreadCreator creator) { g_threadCreator = creator; }
 
 // ------------------------------------------------------------------ SDK
 
@@ -214,6 +229,13 @@ bool cNyx5Demo_OpenGL_4::createPhysXObjects() {
   fluidScene = createPhysXScene();
   if (!fluidScene) return false;
   fluidGround = CreateGround(fluidScene);
+  // The GPU path needs a hardware scene: when every hardware scene fell
+  // back to software, the run is a CPU run (HUD, result and submission).
+  if (physxOnGpu && !IsHardwareScene(clothScene) && !IsHardwareScene(fluidScene)) {
+    physxOnGpu = 0;
+    g_app.physxOnGpu = 0;
+    WriteLog(&g_appLog, "NVIDIA PhysX: no hardware scene could be created. PhysX CPU codepath will be used.");
+  }
   fluid = createFluid(fluidScene, ZelbenchFluid::kMaxParticles, g_runParams.fluidParticleLifetime,
                       g_runParams.fluidEmitterRate);
   return fluid != nullptr && loadParticleTexture();
@@ -340,7 +362,7 @@ bool cNyx5Demo_OpenGL_4::createClothFlag(NxScene *scene, ZelbenchFlag *flag, con
   cloth.friction = 0.5f;
   cloth.solverIterations = 5;
   cloth.flags = NX_CLF_SELFCOLLISION | NX_CLF_GRAVITY | NX_CLF_BENDING;
-  if (GpuPath(physxOnGpu)) cloth.flags |= NX_CLF_HARDWARE;
+  if (IsHardwareScene(scene)) cloth.flags |= NX_CLF_HARDWARE;
   NxMeshData &data = flag->meshData;
   data.verticesPosBegin = flag->receivePositions.data();
   data.verticesNormalBegin = flag->receiveNormals.data();
@@ -398,7 +420,7 @@ ZelbenchFluid *cNyx5Demo_OpenGL_4::createFluid(NxScene *scene, int maxParticles,
   desc.dynamicFrictionForStaticShapes = 0.5f;
   desc.restitutionForDynamicShapes = 0.4f;
   desc.simulationMethod = NX_F_SPH;
-  if (GpuPath(physxOnGpu))
+  if (IsHardwareScene(scene))
     desc.flags |= NX_FF_HARDWARE;
   else
     desc.flags &= ~static_cast<NxU32>(NX_FF_HARDWARE);
@@ -517,7 +539,8 @@ void cNyx5Demo_OpenGL_4::syncFluid() {
 }
 
 int cNyx5Demo_OpenGL_4::fluidParticleCount() const {
-  return fluid ? fluid->copyCount : 0;
+  // The fluid thread writes the count while the HUD reads it.
+  return fluid ? fluid->copyCount.load(std::memory_order_relaxed) : 0;
 }
 
 void cNyx5Demo_OpenGL_4::countClothStep() {
@@ -534,7 +557,10 @@ void cNyx5Demo_OpenGL_4::countFluidStep() {
 
 void cNyx5Demo_OpenGL_4::startClothThread() {
   // Without a cloth scene there is nothing to step: no thread, no counts.
-  if (!LoadFlag(drawPhysXClothes) || clothThread || !clothScene) return;
+  // One start per demo: a thread that could not be made is not asked for
+  // again every frame.
+  if (!LoadFlag(drawPhysXClothes) || clothThreadStarted || !clothScene) return;
+  clothThreadStarted = true;
   beginPhysXStep(clothScene, 0.016f);
   endPhysXStep(clothScene);
   for (ZelbenchFlag *flag : {flag1, flag2}) {
@@ -543,18 +569,28 @@ void cNyx5Demo_OpenGL_4::startClothThread() {
     flag->copied.store(0, std::memory_order_relaxed);
   }
   clothThreadRun.store(1, std::memory_order_release);
-  clothThread = CreateThread(nullptr, 0, ClothSimulationThread, this, 0, nullptr);
-  if (!clothThread) clothThreadRun.store(0);
+  clothThread = CreateSimulationThread(ClothSimulationThread, this);
+  if (!clothThread) {
+    clothThreadRun.store(0);
+    WriteLog(&g_appLog, "PhysX simulation thread - Start failed (error %lu): the cloth is not simulated.",
+             static_cast<unsigned long>(GetLastError()));
+  }
 }
 
 void cNyx5Demo_OpenGL_4::startFluidThread() {
-  if (!LoadFlag(drawPhysXParticles) || fluidThread || !fluidScene) return;
+  if (!LoadFlag(drawPhysXParticles) || fluidThreadStarted || !fluidScene) return;
+  fluidThreadStarted = true;
   beginPhysXStep(fluidScene, 0.016f);
   endPhysXStep(fluidScene);
   syncFluid();
   fluidThreadRun.store(1, std::memory_order_release);
-  fluidThread = CreateThread(nullptr, 0, FluidSimulationThread, this, 0, nullptr);
-  if (!fluidThread) fluidThreadRun.store(0);
+  fluidThread = CreateSimulationThread(FluidSimulationThread, this);
+  if (!fluidThread) {
+    fluidThreadRun.store(0);
+    WriteLog(&g_appLog,
+             "PhysX fluids simulation thread - Start failed (error %lu): the fluid is not simulated.",
+             static_cast<unsigned long>(GetLastError()));
+  }
 }
 
 void cNyx5Demo_OpenGL_4::runClothThread() {
@@ -608,27 +644,33 @@ void cNyx5Demo_OpenGL_4::stopSimulationThreads() {
 }
 
 void cNyx5Demo_OpenGL_4::stepClothInline(float stepSeconds) {
-  if (!LoadFlag(drawPhysXClothes) || !clothScene) return;
+  // What is begun here is ended after the present, whatever the panel does
+  // to the draw flag in between.
+  clothStepBegun = LoadFlag(drawPhysXClothes) && clothScene;
+  if (!clothStepBegun) return;
   applyRandomWind();
   beginPhysXStep(clothScene, stepSeconds);
   countClothStep();
 }
 
 void cNyx5Demo_OpenGL_4::stepFluidInline(float stepSeconds) {
-  if (!LoadFlag(drawPhysXParticles) || !fluidScene) return;
+  fluidStepBegun = LoadFlag(drawPhysXParticles) && fluidScene;
+  if (!fluidStepBegun) return;
   beginPhysXStep(fluidScene, stepSeconds);
   countFluidStep();
 }
 
 void cNyx5Demo_OpenGL_4::finishClothInline() {
-  if (!LoadFlag(drawPhysXClothes) || !clothScene) return;
+  if (!clothStepBegun) return;
+  clothStepBegun = false;
   endPhysXStep(clothScene);
   copyClothVertices(flag1, false);
   copyClothVertices(flag2, false);
 }
 
 void cNyx5Demo_OpenGL_4::finishFluidInline() {
-  if (!LoadFlag(drawPhysXParticles) || !fluidScene) return;
+  if (!fluidStepBegun) return;
+  fluidStepBegun = false;
   endPhysXStep(fluidScene);
   syncFluid();
 }

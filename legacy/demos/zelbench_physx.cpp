@@ -36,5 +36,5 @@ void CopyFluidParticles(ZelbenchFluid &fluid) {
                                   fluid.positions[3 * i + 2], 1.0f};
     fluid.drawColors[i].w = fluid.life[3 * i] / lifetime;
   }
-  fluid.copyCount = count;
+  fluid.copyCount.store(count, std::memory_order_relaxed);
 }

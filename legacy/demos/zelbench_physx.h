@@ -46,7 +46,7 @@ struct ZelbenchFluid {
   std::vector<vec4> drawPositions;
   std::vector<vec4> drawColors;
   NxU32 particleCount = 0;  // written by the SDK at fetch time
-  int copyCount = 0;        // particles in the last copy
+  std::atomic<int> copyCount{0};  // particles in the last copy (the HUD reads it)
   int drawCount = 0;        // particles uploaded to the GL buffers
   int maxParticles = kMaxParticles;
   int emitterRate = 100;         // particles per second

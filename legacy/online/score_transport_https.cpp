@@ -1,29 +1,32 @@
 // https transport over WinHTTP. The certificate checks stay as WinHTTP has
 // them (no SECURITY_FLAG_IGNORE_*): a server whose certificate the system
 // does not trust gets nothing.
+//
+// WinHTTP's own timeouts bound each read, not the exchange: a server that
+// sends a byte now and then (during the handshake, the header or the body)
+// would hold a synchronous call for ever. The exchange therefore runs on a
+// helper thread, and the caller waits only until the same deadlines as the
+// plain-http path: resolve + connect + send until the request is out, then
+// the receive time. At a deadline the caller closes the request handle,
+// which ends what WinHTTP can end, and leaves the thread to finish alone
+// (the shared record outlives whichever side ends last).
 #include "score_transport.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
+#include <cstdio>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-class Handle {
-public:
-  explicit Handle(HINTERNET h) : h_(h) {}
-  ~Handle() {
-    if (h_ != nullptr)
-      WinHttpCloseHandle(h_);
-  }
-  Handle(const Handle &) = delete;
-  Handle &operator=(const Handle &) = delete;
-  HINTERNET get() const { return h_; }
-
-private:
-  HINTERNET h_;
-};
+using Clock = std::chrono::steady_clock;
 
 std::wstring Widen(const std::string &text) {
   // Host names, targets and the agent are ASCII (checked or built here).
@@ -31,16 +34,16 @@ std::wstring Widen(const std::string &text) {
 }
 
 // The log line for a failed WinHttpSendRequest, by step.
-void LogSendFailure(OnlineLog log, DWORD error) {
+std::string SendFailureLine(DWORD error) {
+  char line[160];
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      LogOnline(log, "ERROR - socket initialization failed (B).");
-      break;
+      return "ERROR - socket initialization failed (B).";
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_WINHTTP_CONNECTION_ERROR:
-      LogOnline(log, "ERROR - unable to connect to score server (error %lu).", error);
-      break;
+      std::snprintf(line, sizeof line, "ERROR - unable to connect to score server (error %lu).", error);
+      return line;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -49,12 +52,135 @@ void LogSendFailure(OnlineLog log, DWORD error) {
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-      LogOnline(log, "ERROR - secure connection to score server refused (error %lu).", error);
-      break;
+      std::snprintf(line, sizeof line, "ERROR - secure connection to score server refused (error %lu).", error);
+      return line;
     default:
-      LogOnline(log, "ERROR - unable to send data to score server (error %lu).", error);
-      break;
+      std::snprintf(line, sizeof line, "ERROR - unable to send data to score server (error %lu).", error);
+      return line;
   }
+}
+
+// What the helper thread and the caller share. The mutex guards every
+// field; `request` is closed by whichever side gets to it first.
+struct TlsExchange {
+  std::mutex mutex;
+  std::condition_variable changed;
+  HINTERNET request = nullptr;
+  bool sent = false;  // the request is out: the receive time runs
+  Clock::time_point sentAt;
+  bool finished = false;
+  bool ok = false;
+  std::string failure;  // the failing step's log line
+  ScoreReply reply;
+};
+
+// Refuses redirects twice over (the policy and the disabled feature) and
+// reads the policy back where the system can report it (Wine cannot): the
+// query carries the account password, which must not follow a redirect to
+// another place. False when either setting did not take.
+bool RefuseRedirects(HINTERNET request) {
+  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable))
+    return false;
+  DWORD inForce = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
+  DWORD size = sizeof inForce;
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &inForce, &size)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_WINHTTP_INVALID_OPTION;
+  }
+  return size == sizeof inForce && inForce == WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+}
+
+// The request handle while the caller still waits for it; null once the
+// caller has given up and closed it (no call may use the old value then:
+// WinHTTP may have handed it to a new handle).
+HINTERNET LiveRequest(TlsExchange &x) {
+  std::lock_guard<std::mutex> lock(x.mutex);
+  return x.request;
+}
+
+// The whole exchange, on the helper thread.
+void Exchange(const std::shared_ptr<TlsExchange> &x, const ScoreServer &server, const std::string &target,
+              const std::string &agent, const SubmitTimeouts &timeouts) {
+  auto fail = [&](std::string line) {
+    std::lock_guard<std::mutex> lock(x->mutex);
+    x->failure = std::move(line);
+  };
+  HINTERNET session = WinHttpOpen(Widen(agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
+  bool ok = false;
+  if (session == nullptr || !WinHttpSetTimeouts(session, timeouts.resolveMs, timeouts.connectMs,
+                                                timeouts.sendMs, timeouts.receiveMs)) {
+    fail("ERROR - socket initialization failed (A).");
+  } else if ((connection = WinHttpConnect(session, Widen(server.host).c_str(),
+                                          static_cast<INTERNET_PORT>(server.port), 0)) == nullptr) {
+    fail("ERROR - socket initialization failed (C).");
+  } else if ((request = WinHttpOpenRequest(connection, L"GET", Widen(target).c_str(), nullptr,
+                                           Widen(agent).c_str(), WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           WINHTTP_FLAG_SECURE)) == nullptr) {
+    fail("ERROR - socket initialization failed (C).");
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(x->mutex);
+      x->request = request;
+    }
+    if (!RefuseRedirects(request)) {
+      fail("ERROR - redirects could not be refused: nothing was sent to the score server.");
+    } else if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+      fail(SendFailureLine(GetLastError()));
+    } else {
+      {
+        std::lock_guard<std::mutex> lock(x->mutex);
+        x->sent = true;
+        x->sentAt = Clock::now();
+      }
+      x->changed.notify_all();
+      if ((request = LiveRequest(*x)) == nullptr) {
+        // given up
+      } else if (!WinHttpReceiveResponse(request, nullptr)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ERROR - no reply from score server (error %lu).", GetLastError());
+        fail(line);
+      } else if ((request = LiveRequest(*x)) != nullptr) {
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+          status = 0;
+        {
+          std::lock_guard<std::mutex> lock(x->mutex);
+          x->reply.status = static_cast<int>(status);
+        }
+        ok = true;
+        char buffer[kSubmitReplyMax];
+        for (std::size_t got = 0; got < kSubmitReplyMax && (request = LiveRequest(*x)) != nullptr;) {
+          DWORD read = 0;
+          if (!WinHttpReadData(request, buffer, static_cast<DWORD>(kSubmitReplyMax - got), &read) || read == 0)
+            break;
+          got += read;
+          std::lock_guard<std::mutex> lock(x->mutex);
+          x->reply.text.append(buffer, read);
+        }
+      }
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(x->mutex);
+    if (x->request != nullptr)
+      WinHttpCloseHandle(x->request);
+    x->request = nullptr;
+    x->ok = ok;
+    x->finished = true;
+  }
+  x->changed.notify_all();
+  if (connection != nullptr)
+    WinHttpCloseHandle(connection);
+  if (session != nullptr)
+    WinHttpCloseHandle(session);
 }
 
 }  // namespace
@@ -62,52 +188,50 @@ void LogSendFailure(OnlineLog log, DWORD error) {
 bool HttpGetTls(const ScoreServer &server, const std::string &target, const std::string &agent,
                 const SubmitTimeouts &timeouts, OnlineLog log, ScoreReply &reply) {
   reply = ScoreReply();
-  Handle session(WinHttpOpen(Widen(agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0));
-  if (session.get() == nullptr ||
-      !WinHttpSetTimeouts(session.get(), timeouts.resolveMs, timeouts.connectMs, timeouts.sendMs,
-                          timeouts.receiveMs)) {
+  const auto start = Clock::now();
+  const auto requestTime = std::chrono::milliseconds(static_cast<long long>(timeouts.resolveMs) +
+                                                     timeouts.connectMs + timeouts.sendMs);
+  const auto receiveTime = std::chrono::milliseconds(timeouts.receiveMs);
+  auto x = std::make_shared<TlsExchange>();
+  try {
+    std::thread([x, server, target, agent, timeouts] { Exchange(x, server, target, agent, timeouts); }).detach();
+  } catch (const std::system_error &) {
     LogOnline(log, "ERROR - socket initialization failed (A).");
     return false;
   }
-  Handle connection(WinHttpConnect(session.get(), Widen(server.host).c_str(),
-                                   static_cast<INTERNET_PORT>(server.port), 0));
-  if (connection.get() == nullptr) {
-    LogOnline(log, "ERROR - socket initialization failed (C).");
-    return false;
-  }
-  const std::wstring referer = Widen(agent);
-  Handle request(WinHttpOpenRequest(connection.get(), L"GET", Widen(target).c_str(), nullptr, referer.c_str(),
-                                    WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-  if (request.get() == nullptr) {
-    LogOnline(log, "ERROR - socket initialization failed (C).");
-    return false;
-  }
-  // The query carries the account password: it must not follow a redirect
-  // to another place.
-  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-    LogSendFailure(log, GetLastError());
-    return false;
-  }
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) {
-    LogOnline(log, "ERROR - no reply from score server (error %lu).", GetLastError());
-    return false;
-  }
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-    status = 0;
-  reply.status = static_cast<int>(status);
-  char buffer[kSubmitReplyMax];
-  while (reply.text.size() < kSubmitReplyMax) {
-    DWORD read = 0;
-    const DWORD room = static_cast<DWORD>(kSubmitReplyMax - reply.text.size());
-    if (!WinHttpReadData(request.get(), buffer, room, &read) || read == 0)
+  std::unique_lock<std::mutex> lock(x->mutex);
+  for (;;) {
+    if (x->finished)
       break;
-    reply.text.append(buffer, read);
+    const Clock::time_point deadline = x->sent ? x->sentAt + receiveTime : start + requestTime;
+    if (Clock::now() >= deadline)
+      break;
+    x->changed.wait_until(lock, deadline);
   }
+  if (!x->finished) {
+    // Past the deadline: whatever WinHTTP is doing with the request ends
+    // with its handle; the thread closes the rest when it returns.
+    if (x->request != nullptr)
+      WinHttpCloseHandle(x->request);
+    x->request = nullptr;
+    const bool gotStatus = x->reply.status != 0;
+    if (gotStatus) {
+      // As over plain http: what came of the reply in time counts.
+      reply = x->reply;
+      return true;
+    }
+    const bool sent = x->sent;
+    lock.unlock();
+    LogOnline(log, sent ? "ERROR - no reply from score server in time."
+                        : "ERROR - unable to connect to score server in time.");
+    return false;
+  }
+  if (!x->ok) {
+    const std::string failure = x->failure;
+    lock.unlock();
+    LogOnline(log, "%s", failure.c_str());
+    return false;
+  }
+  reply = x->reply;
   return true;
 }

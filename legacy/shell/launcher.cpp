@@ -11,12 +11,14 @@
 #include "monitoring_tools.h"
 #include "resource_ids.h"
 #include "result_dialog.h"
+#include "test_framework.h"
 #include "ui_helpers.h"
 #include "unattended.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <algorithm>
 #include <cstdio>
 
 const char *const kAboutLinkUrls[4] = {
@@ -30,7 +32,8 @@ namespace {
 
 constexpr COLORREF kLauncherTextColour = RGB(220, 220, 220);
 constexpr COLORREF kTabLabelColour = RGB(20, 50, 150);
-constexpr COLORREF kTabLabelBackground = RGB(225, 230, 240);
+constexpr COLORREF kTabLabelBackground = RGB(190, 200, 218);
+constexpr COLORREF kSelectedTabBackground = RGB(255, 255, 255);
 constexpr COLORREF kColourKey = RGB(255, 0, 255);
 
 // The launcher's skin: the bitmap stretched by the DPI factor, and the
@@ -43,6 +46,20 @@ struct Skin {
 };
 Skin g_skin;
 
+// The template's layout laid over the skin. The template is in dialog
+// units, which follow the dialog font's size at the screen's DPI; the skin
+// follows the DPI factor. The two differ by a few per cent from one DPI to
+// another (the font's pixel sizes are rounded), enough to put the close
+// button past the skin's edge at one DPI and to leave a gap at another: every
+// control of the launcher and of its pages is therefore placed at its
+// template rectangle scaled by the skin's size over the template's.
+struct SkinLayout {
+  bool active = false;
+  float sx = 1.0f, sy = 1.0f;  // skin pixels per template pixel
+  float factor = 1.0f;         // the DPI factor
+};
+SkinLayout g_layout;
+
 HINSTANCE ResourceInstance() { return g_instance != nullptr ? g_instance : GetModuleHandleA(nullptr); }
 
 void FreeSkin() {
@@ -51,6 +68,7 @@ void FreeSkin() {
   if (g_skin.bitmap != nullptr)
     DeleteObject(g_skin.bitmap);
   g_skin = Skin();
+  g_layout = SkinLayout();
 }
 
 // The skin's factor for the screen's horizontal DPI.
@@ -107,14 +125,63 @@ bool LoadSkin(HWND window, float factor) {
   return true;
 }
 
-// Without caption and frame, the skin's size, its colour key transparent.
-void ApplySkin(HWND dialog) {
+// Moves `control` (a child of `parent`) to its rectangle scaled by the
+// layout. A drop-down combo keeps the height of its open list (its field's
+// height follows its font).
+void PlaceScaled(HWND control, HWND parent) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
+  const int left = static_cast<int>(r.left * g_layout.sx + 0.5f);
+  const int top = static_cast<int>(r.top * g_layout.sy + 0.5f);
+  const int right = static_cast<int>(r.right * g_layout.sx + 0.5f);
+  int height = static_cast<int>(r.bottom * g_layout.sy + 0.5f) - top;
+  char kind[32] = "";
+  GetClassNameA(control, kind, sizeof kind);
+  RECT dropped;
+  if (lstrcmpiA(kind, "ComboBox") == 0 &&
+      SendMessageA(control, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)))
+    height = dropped.bottom - dropped.top;
+  SetWindowPos(control, nullptr, left, top, right - left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlaceChildrenScaled(HWND parent) {
+  if (!g_layout.active)
+    return;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    PlaceScaled(child, parent);
+}
+
+// Without caption and frame, the skin's size, its colour key transparent;
+// the controls laid over it.
+void ApplySkin(HWND dialog, float factor) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  if (client.right > 0 && client.bottom > 0) {
+    g_layout.active = true;
+    g_layout.sx = static_cast<float>(g_skin.width) / static_cast<float>(client.right);
+    g_layout.sy = static_cast<float>(g_skin.height) / static_cast<float>(client.bottom);
+    g_layout.factor = factor;
+  }
   LONG_PTR style = GetWindowLongPtrA(dialog, GWL_STYLE);
   SetWindowLongPtrA(dialog, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME));
-  SetWindowPos(dialog, nullptr, 0, 0, g_skin.width, g_skin.height,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // Centred again on its monitor's work area for its new size, its top
+  // left corner kept on the work area.
+  RECT placed;
+  GetWindowRect(dialog, &placed);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  int x = placed.left, y = placed.top;
+  if (GetMonitorInfoA(MonitorFromRect(&placed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT &work = monitor.rcWork;
+    x = std::max<int>(work.left, (work.left + work.right - g_skin.width) / 2);
+    y = std::max<int>(work.top, (work.top + work.bottom - g_skin.height) / 2);
+  }
+  SetWindowPos(dialog, nullptr, x, y, g_skin.width, g_skin.height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   SetWindowLongPtrA(dialog, GWL_EXSTYLE, GetWindowLongPtrA(dialog, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(dialog, kColourKey, 0, LWA_COLORKEY);
+  PlaceChildrenScaled(dialog);
 }
 
 HBRUSH SkinBrush() {
@@ -145,10 +212,20 @@ void DrawTab(const DRAWITEMSTRUCT &item) {
   tab.cchTextMax = sizeof label;
   SendMessageA(item.hwndItem, TCM_GETITEMA, item.itemID, reinterpret_cast<LPARAM>(&tab));
   RECT r = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
   SetBkMode(item.hDC, OPAQUE);
-  SetBkColor(item.hDC, kTabLabelBackground);
+  SetBkColor(item.hDC, selected ? kSelectedTabBackground : kTabLabelBackground);
   SetTextColor(item.hDC, kTabLabelColour);
   ExtTextOutA(item.hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  if (selected) {
+    // The selected tab is underlined in the skin's ember colour.
+    RECT mark = r;
+    mark.top = mark.bottom - LauncherTabMarkHeight(g_layout.factor);
+    SetBkColor(item.hDC, kLauncherTabMarkColour);
+    ExtTextOutA(item.hDC, 0, 0, ETO_OPAQUE, &mark, nullptr, 0, nullptr);
+    r.bottom = mark.top;
+    SetBkMode(item.hDC, TRANSPARENT);
+  }
   DrawTextA(item.hDC, label, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -184,8 +261,9 @@ void InitLauncher(HWND dialog) {
   g_mainDialog = dialog;
   g_app.mainDialog = dialog;
   SetVersionLine(dialog, IDC_LAUNCHER_VERSION);
-  if (LoadSkin(dialog, ScaleFactor(dialog)))
-    ApplySkin(dialog);
+  const float factor = ScaleFactor(dialog);
+  if (LoadSkin(dialog, factor))
+    ApplySkin(dialog, factor);
   FillMainDialogInfo(dialog);
   // Also without a GPU table: the names and labels then read "N/A" rather
   // than "unknown".
@@ -211,8 +289,6 @@ bool CreateTabPages(HWND launcher) {
   if (tabs == nullptr)
     return false;
   g_app.tabControl = tabs;
-  RECT client;
-  GetClientRect(tabs, &client);
   struct PageDef {
     int resource;
     DLGPROC proc;
@@ -226,9 +302,14 @@ bool CreateTabPages(HWND launcher) {
   for (const PageDef &p : pages) {
     *p.window = CreateDialogParamA(ResourceInstance(), MAKEINTRESOURCEA(p.resource), tabs, p.proc, 0);
     if (*p.window != nullptr)
-      SetWindowPos(*p.window, nullptr, 0, 20, client.right, client.bottom - 4, SWP_NOZORDER | SWP_HIDEWINDOW);
+      PlaceChildrenScaled(*p.window);
   }
-  SendMessageA(tabs, TCM_SETMINTABWIDTH, 0, 80);
+  // Tab sizes by the DPI factor; the labels' padding leaves room under
+  // them for the selected tab's mark.
+  const int padX = static_cast<int>(6 * g_layout.factor + 0.5f);
+  const int padY = static_cast<int>(3 * g_layout.factor + 0.5f) + LauncherTabMarkHeight(g_layout.factor);
+  SendMessageA(tabs, TCM_SETPADDING, 0, MAKELPARAM(padX, padY));
+  SendMessageA(tabs, TCM_SETMINTABWIDTH, 0, static_cast<LPARAM>(80 * g_layout.factor + 0.5f));
   const char *const labels[] = {"3D Tests", "GPU Burn-in", "Zelbench (PhysX)", "Settings"};
   for (int i = 0; i < 4; ++i) {
     TCITEMA tab = {};
@@ -237,6 +318,17 @@ bool CreateTabPages(HWND launcher) {
     tab.lParam = i + 1;
     SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&tab));
   }
+  // The pages fill the tab control below its row of tabs (whose height
+  // follows the font's, and so the DPI), over the frame it draws round
+  // its display area.
+  RECT client, display;
+  GetClientRect(tabs, &client);
+  display = client;
+  SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  for (const PageDef &p : pages)
+    if (*p.window != nullptr)
+      SetWindowPos(*p.window, nullptr, 0, display.top, client.right, client.bottom - display.top,
+                   SWP_NOZORDER | SWP_HIDEWINDOW);
   FillSettingsPage(g_app.settingsPage);
   FillBurnInPage(g_app.burnInPage);
   FillZelbenchPage(g_app.zelbenchPage);
@@ -282,6 +374,9 @@ void CloseMainDialog() {
   ReadSettingsPage(g_app.settingsPage);
   ReadBurnInPage(g_app.burnInPage);
   ReadZelbenchPage(g_app.zelbenchPage);
+  // A run still going ends here, before the program frees what its render
+  // thread uses (the test objects, the fur layers, the GPU table).
+  StopRunningTest();
   SelectTestFromCombo(g_app.tests3DPage);
   FreeSkin();
   if (g_renderThread != nullptr)

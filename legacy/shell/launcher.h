@@ -26,8 +26,9 @@ bool CreateTabPages(HWND launcher);
 // CreateTabPages, then the primary GPU's facts and the sensor bars' ranges,
 // colours and "N/A" texts.
 void FillMainDialogInfo(HWND launcher);
-// Reads the pages back into the options, makes the chosen 3D test current,
-// frees the skin, stops a running burn-in and ends the launcher.
+// Reads the pages back into the options, stops a running 3D test, makes
+// the chosen 3D test current, frees the skin, stops a running burn-in and
+// ends the launcher.
 void CloseMainDialog();
 
 // Set a page from the options.

@@ -118,6 +118,8 @@ int MsaaSamplesOfName(const char *name) {
 
 float LauncherScaleFactor(int dpi) { return dpi > 96 ? static_cast<float>(dpi) / 96.0f : 1.0f; }
 
+int LauncherTabMarkHeight(float factor) { return factor > 1.0f ? static_cast<int>(3.0f * factor + 0.5f) : 3; }
+
 bool IsTestListed(int testApiCode, int glMajor) { return testApiCode != kApiOpenGL4 || glMajor > 3; }
 
 void BuildLauncherGpuFacts(const ResultSystemFacts &s, char *text, int size) {

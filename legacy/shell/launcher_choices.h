@@ -50,6 +50,10 @@ bool IsTestListed(int testApiCode, int glMajor);
 // The factor the launcher's skin is stretched by: 1 up to 96 DPI, the DPI
 // over 96 above.
 float LauncherScaleFactor(int dpi);
+// The bar under the selected tab's label: the skin's ember colour, 3 pixels
+// tall at the factor 1.
+constexpr unsigned long kLauncherTabMarkColour = 0x001A50E8;  // RGB(232, 80, 26), a COLORREF
+int LauncherTabMarkHeight(float factor);
 
 // The launcher's text of the primary GPU (control 1052): name, PCI ids,
 // memory size, driver and OpenGL version, one "\n\r- " line each. Always

@@ -11,6 +11,8 @@
 #include "result_dialog.h"
 #include "result_text.h"
 #include "run_options.h"
+#include "test_app.h"
+#include "test_framework.h"
 #include "zelbench_results.h"
 
 #include <cerrno>
@@ -56,7 +58,18 @@ void Wipe(std::string &text) {
 
 SubmissionInputs CollectSubmissionInputs(std::vector<SubmitGpu> &gpus) {
   SubmissionInputs in;
-  // After a burn-in or Zelbench run (the 3D tests bring their own facts).
+  // After a 3D test its own figures (the test stays current while its
+  // result dialog is open).
+  if (cVexa_3DTestApp *test = g_currentTest.load()) {
+    char params[256] = "";
+    test->getScoreParams(params, sizeof params);
+    in.after3DTest = true;
+    in.testApiCode = test->apiCode;
+    in.testScore = test->frames.load();
+    in.testId = test->testId;
+    in.testScoreParams = params;
+  }
+  // After a burn-in or Zelbench run.
   in.api3d = g_options.api3d;
   in.score = g_runResults.score;
   in.zelbenchPreset = g_zelbenchPreset;
@@ -86,7 +99,7 @@ SubmissionInputs CollectSubmissionInputs(std::vector<SubmitGpu> &gpus) {
   in.nvDriverBranch = g_primaryGpu.nvDriverBranch;
   in.driverDescription = g_primaryGpu.driverDescription;
   in.glVersion = g_primaryGpu.glVersion;
-  in.glRenderer = g_systemInfo.renderer;
+  in.glRenderer = g_primaryGpu.glRenderer;
   in.physxVersion = g_app.physxVersion;
   in.physxOnGpu = g_app.physxOnGpu != 0;
   GpuProbeApi *probe = ProgramGpuProbe();

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// The record's inputs from the program's records: the run options and
-// results, the Zelbench results, the GPU table, the primary adapter and the
-// system facts. `gpus` keeps the GPU records that the inputs point to.
+// The record's inputs from the program's records: after a 3D test (one is
+// current) its API code, frame count, id and score parameters, else the
+// run options and results and the Zelbench results; the GPU table, the
+// primary adapter and the system facts. `gpus` keeps the GPU records that the inputs point to.
 SubmissionInputs CollectSubmissionInputs(std::vector<SubmitGpu> &gpus);
 
 // Reads the form (nickname, e-mail and password edits, at most 31

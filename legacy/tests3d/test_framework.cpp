@@ -74,6 +74,7 @@ int CreateTestApps() {
 }
 
 void DestroyTestApps() {
+  StopRunningTest();
   for (cVexa_3DTestApp *test : g_testApps) {
     HINSTANCE instance = test->instance ? test->instance : Instance();
     if (test->classRegistered[0]) UnregisterClassW(test->windowClassW, instance);
@@ -144,6 +145,16 @@ bool CloseCurrentTest() {
   }
   g_currentTest.store(nullptr);
   closing = false;
+  return true;
+}
+
+bool StopRunningTest() {
+  cVexa_3DTestApp *test = g_currentTest.load();
+  if (!test || (!test->renderThread && !test->window)) return false;
+  test->stopRenderThread();
+  test->destroyWindow();
+  g_currentTest.store(nullptr);
+  WriteLog(&g_appLog, "%s - run stopped, the program ends.", test->getName());
   return true;
 }
 

@@ -30,7 +30,8 @@ extern std::atomic<int> g_testRunFailed;
 // v2 (GL4)", "Tessy Spheres on Plane (GL4)", "Triangle of Death (GL2)");
 // returns their count.
 int CreateTestApps();
-// Unregisters each test's window classes and deletes the tests.
+// Stops a running test first (StopRunningTest), then unregisters each
+// test's window classes and deletes the tests.
 void DestroyTestApps();
 // Makes the test with that id current; false while a test is current or
 // when no test has the id.
@@ -48,6 +49,13 @@ bool StartTestPreset(int width, int height);
 // Stops the current test, destroys its window, runs the run-end handler
 // and clears the current test. False when no test is current.
 bool CloseCurrentTest();
+// Ends a run that is still going without the run-end handler (no result
+// dialog, no launcher): the render thread is stopped and awaited, the
+// window destroyed and the current test cleared. For the program's end
+// (the launcher closing), so that no test object is freed under its
+// thread. False when no test runs (a test that is only selected stays
+// current).
+bool StopRunningTest();
 
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 DWORD WINAPI TestRenderThread(LPVOID);

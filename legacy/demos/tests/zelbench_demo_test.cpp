@@ -135,6 +135,7 @@ protected:
   }
   void TearDown() override {
     SetDemoFrameObserverForTesting(nullptr);
+    SetSimulationThreadCreatorForTesting(nullptr);
     if (demo) {
       demo->terminate();
       delete demo;
@@ -319,6 +320,7 @@ struct PhysicsCase {
   int enableGpu;
   bool gpuPath;
   const char *line;
+  bool failHardwareScenes = false;
 };
 
 class ZelbenchPhysics : public ZelbenchDemo, public ::testing::WithParamInterface<PhysicsCase> {
@@ -330,11 +332,14 @@ protected:
 };
 
 // The code path by option and hardware: the log line, the choice in
-// AppState, the scenes' type and the cloth's hardware bit.
+// AppState, the scenes' type and the cloth's and fluid's hardware bits,
+// which follow the scene actually made (a failed hardware scene gives a
+// software one, whose cloth and fluid must not ask for hardware).
 TEST_P(ZelbenchPhysics, CodePathByOptionAndHardware) {
   const PhysicsCase &c = GetParam();
   physics::NxStandInSettings settings;
   settings.hardwareUnits = c.hardwareUnits;
+  settings.failHardwareScenes = c.failHardwareScenes;
   physics::SetNxStandIn(settings);
   g_runOptions.enable_gpu_physx = static_cast<OptionFlag>(c.enableGpu);
   g_runParams.runMode = kRunModeStability;
@@ -371,10 +376,13 @@ INSTANTIATE_TEST_SUITE_P(
         PhysicsCase{2, 0, false, "NVIDIA PhysX engine - PhysX CPU codepath selected."},
         PhysicsCase{0, 1, false,
                     "NVIDIA PhysX: PhysX hardware not detected. PhysX CPU codepath will be used."},
-        PhysicsCase{2, 1, true, "NVIDIA PhysX engine - # of GPUs/PPUs detected: 2."}),
+        PhysicsCase{2, 1, true, "NVIDIA PhysX engine - # of GPUs/PPUs detected: 2."},
+        PhysicsCase{1, 1, false,
+                    "NVIDIA PhysX: no hardware scene could be created. PhysX CPU codepath will be used.",
+                    true}),
     [](const ::testing::TestParamInfo<PhysicsCase> &info) {
       return "Units" + std::to_string(info.param.hardwareUnits) + "Gpu" +
-             std::to_string(info.param.enableGpu);
+             std::to_string(info.param.enableGpu) + (info.param.failHardwareScenes ? "HwSceneFails" : "");
     });
 
 // With the program's own threads, both start at the first frame of the
@@ -403,6 +411,17 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   EXPECT_EQ(fluid, demo->fluidThread);
   EXPECT_GT(demo->subTests[kZelbenchPhysX].clothSimulations, 0);
   EXPECT_GT(demo->subTests[kZelbenchPhysX].fluidSimulations, 0);
+  // The run's end (here right after the PhysX sub-test): the threads have
+  // stopped counting before the render thread takes the score from the
+  // counts.
+  for (int i = kZelbenchPhysX + 1; i < kZelbenchSubTestCount; ++i) demo->subTests[i].enabled = 0;
+  while (!demo->finished.load()) Frame(5.0f);
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  const int totalCloth = demo->totalClothSimulations, totalFluid = demo->totalFluidSimulations;
+  Sleep(100);
+  EXPECT_EQ(totalCloth, demo->totalClothSimulations);
+  EXPECT_EQ(totalFluid, demo->totalFluidSimulations);
   demo->terminate();
   EXPECT_EQ(nullptr, demo->clothThread);
   EXPECT_EQ(nullptr, demo->fluidThread);
@@ -413,6 +432,86 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Exit ok."));
   EXPECT_LT(log.find("PhysX simulation thread - Exit ok."), log.find("NVIDIA PhysX shutdown ok."))
       << "the threads end before the SDK goes";
+}
+
+// A simulation thread that cannot be made is asked for once and logged,
+// not again at every frame.
+int g_threadStarts = 0;
+HANDLE FailToStartThread(LPTHREAD_START_ROUTINE, void *) {
+  ++g_threadStarts;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+TEST_F(ZelbenchDemo, AThreadThatCannotStartIsAskedForOnceAndLogged) {
+  g_runOptions.physx_own_threads = 1;
+  g_runOptions.physx_sdk_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  g_threadStarts = 0;
+  SetSimulationThreadCreatorForTesting(FailToStartThread);
+  const size_t before = LogSize();
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  for (int i = 0; i < 4; ++i) Frame(0.05f);
+  SetSimulationThreadCreatorForTesting(nullptr);
+  EXPECT_EQ(2, g_threadStarts) << "one start each for the cloth and the fluid";
+  EXPECT_EQ(nullptr, demo->clothThread);
+  EXPECT_EQ(nullptr, demo->fluidThread);
+  const std::string log = LogSince(before);
+  EXPECT_EQ(1, Count(log, "PhysX simulation thread - Start failed (error 8): the cloth is not simulated.")) << log;
+  EXPECT_EQ(1, Count(log, "PhysX fluids simulation thread - Start failed (error 8): the fluid is not simulated."));
+}
+
+// Inline stepping: the panel hides the cloth and the particles while a
+// frame is drawn (after its steps began): each step begun before drawing
+// is still ended after the present, so no scene is left mid-step.
+void HidePhysicsMidFrame(cNyx5Demo &demo, uint32_t) {
+  cNyx5Demo_OpenGL_4 &zel = static_cast<cNyx5Demo_OpenGL_4 &>(demo);
+  zel.drawPhysXClothes = 0;
+  zel.drawPhysXParticles = 0;
+}
+
+TEST_F(ZelbenchDemo, InlineStepBegunBeforeDrawingIsEndedWhenThePanelHidesThePart) {
+  g_runOptions.physx_own_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  ASSERT_NE(nullptr, demo->clothScene);
+  Frame(0.05f);
+  SetDemoFrameObserverForTesting(HidePhysicsMidFrame);
+  Frame(0.05f);
+  SetDemoFrameObserverForTesting(nullptr);
+  EXPECT_FALSE(demo->clothScene->checkResults(NX_RIGID_BODY_FINISHED, false)) << "cloth step left pending";
+  EXPECT_FALSE(demo->fluidScene->checkResults(NX_RIGID_BODY_FINISHED, false)) << "fluid step left pending";
+  EXPECT_EQ(2, demo->subTests[0].clothSimulations);
+}
+
+// The fluid's vertex buffers are freed in the demo's own context, even when
+// terminate finds it not current: a second context that shares the
+// demo's objects sees them gone.
+TEST_F(ZelbenchDemo, TerminateFreesTheParticleBuffersInTheDemosContext) {
+  g_runOptions.physx_own_threads = 0;
+  g_runParams.runMode = kRunModeStability;
+  demo = new cNyx5Demo_OpenGL_4();
+  ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  for (int i = 0; i < 20 && demo->fluid->positionBuffer == 0; ++i) Frame(0.05f);
+  const GLuint buffer = demo->fluid->positionBuffer;
+  ASSERT_NE(0u, buffer) << "the particle pass made its buffers";
+  HDC dc = demo->renderWindow->getDC();
+  HGLRC sharing = wglCreateContext(dc);
+  ASSERT_NE(nullptr, sharing);
+  ASSERT_TRUE(wglShareLists(demo->renderWindow->glContext, sharing));
+  demo->renderWindow->makeCurrent(false);
+  demo->terminate();
+  delete demo;
+  demo = nullptr;
+  ASSERT_TRUE(wglMakeCurrent(dc, sharing));
+  using IsBufferFn = GLboolean(APIENTRY *)(GLuint);
+  const auto isBuffer = reinterpret_cast<IsBufferFn>(wglGetProcAddress("glIsBuffer"));
+  ASSERT_NE(nullptr, isBuffer);
+  EXPECT_FALSE(isBuffer(buffer)) << "the particle buffer outlived the demo";
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(sharing);
 }
 
 // The last frame's back buffer.
@@ -680,7 +779,7 @@ uint64_t FlagChecksum(const ZelbenchFlag &flag) {
 }
 
 uint64_t FluidChecksum(const ZelbenchFluid &fluid) {
-  const size_t n = static_cast<size_t>(fluid.copyCount) * sizeof(vec4);
+  const size_t n = static_cast<size_t>(fluid.copyCount.load()) * sizeof(vec4);
   return Checksum(fluid.drawPositions.data(), n) ^ (Checksum(fluid.drawColors.data(), n) << 1);
 }
 
@@ -716,10 +815,10 @@ TEST_F(ZelbenchDemo, HandOffCopiesNeverChangeWhileTheRendererHoldsThem) {
       ++clothCopies;
     }
     if (fluid.ready.load(std::memory_order_acquire) == 1) {
-      const int count = fluid.copyCount;
+      const int count = fluid.copyCount.load();
       const uint64_t c = FluidChecksum(fluid);
       Sleep(15);
-      EXPECT_EQ(count, fluid.copyCount);
+      EXPECT_EQ(count, fluid.copyCount.load());
       EXPECT_EQ(c, FluidChecksum(fluid)) << "particles written while held";
       EXPECT_LE(count, fluid.maxParticles);
       fluid.ready.store(0, std::memory_order_release);

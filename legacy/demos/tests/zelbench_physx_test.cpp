@@ -49,7 +49,7 @@ TEST(ZelbenchPhysx, ParticleCopyFadesWithLifeAndStaysInsideTheBuffers) {
   }
   fluid.particleCount = 1000;  // more than the buffers hold
   CopyFluidParticles(fluid);
-  EXPECT_EQ(4, fluid.copyCount);
+  EXPECT_EQ(4, fluid.copyCount.load());
   const float alphas[4] = {1.0f, 0.5f, 0.0f, 0.2f};
   for (int i = 0; i < 4; ++i) {
     EXPECT_FLOAT_EQ(alphas[i], fluid.drawColors[i].w) << i;
@@ -59,7 +59,7 @@ TEST(ZelbenchPhysx, ParticleCopyFadesWithLifeAndStaysInsideTheBuffers) {
   }
   fluid.particleCount = 2;
   CopyFluidParticles(fluid);
-  EXPECT_EQ(2, fluid.copyCount);
+  EXPECT_EQ(2, fluid.copyCount.load());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ public:
     kReply,       // send `reply`, then close
     kNeverAnswer, // read the request, then keep the connection open and silent
     kCloseAfterRead,
+    kTrickle,     // send `reply` one byte every 100 ms, until done or stopped
   };
 
   LoopbackServer(Mode mode, std::string reply = std::string()) : mode_(mode), reply_(std::move(reply)) {
@@ -47,6 +48,8 @@ public:
   }
 
   int port() const { return port_; }
+  // Bytes of the reply sent so far (kTrickle).
+  std::size_t trickled() const { return trickled_; }
   // What the client sent; valid once the client's call has returned.
   std::string received() {
     if (thread_.joinable()) {
@@ -92,6 +95,12 @@ private:
     }
     if (mode_ == Mode::kReply)
       send(client, reply_.data(), static_cast<int>(reply_.size()), 0);
+    for (std::size_t i = 0; mode_ == Mode::kTrickle && i < reply_.size() && !stop_ && elapsedMs() < kLimitMs; ++i) {
+      if (send(client, &reply_[i], 1, 0) != 1)
+        break;
+      trickled_ = i + 1;
+      Sleep(100);
+    }
     if (mode_ == Mode::kNeverAnswer)
       while (!stop_ && elapsedMs() < kLimitMs)
         Sleep(20);
@@ -105,6 +114,7 @@ private:
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> trickled_{0};
   std::string received_;
   std::thread thread_;
 };

@@ -96,6 +96,35 @@ TEST_F(SubmissionTest, ServerThatNeverAnswersTimesOut) {
   EXPECT_STREQ(id, "");
 }
 
+// A server that answers one byte at a time keeps every read short: the
+// submission still ends at its deadline (the time to send the request, then
+// the receive time), over https (here stuck in the handshake) as over http.
+TEST_F(SubmissionTest, ServerThatTricklesIsCutOffAtTheDeadline) {
+  // A TLS handshake record that announces 16 KiB, or a status line with a
+  // long body: longer than the server's 15 s at 10 bytes a second.
+  const std::string tls = std::string("\x16\x03\x03\x40\x00", 5) + std::string(400, 'x');
+  const std::string http = "HTTP/1.1 200 OK\r\n\r\n" + std::string(400, 'x');
+  struct Case {
+    const char *scheme;
+    const std::string &reply;
+  } cases[] = {{"https", tls}, {"http", http}};
+  timeouts.resolveMs = timeouts.connectMs = timeouts.sendMs = 1000;
+  timeouts.receiveMs = 1500;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.scheme);
+    LoopbackServer peer(LoopbackServer::Mode::kTrickle, c.reply);
+    server.scheme = c.scheme;
+    server.port = peer.port();
+    const auto start = std::chrono::steady_clock::now();
+    Submit();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(peer.trickled(), 0u) << "the server had begun to answer";
+    EXPECT_LT(ms, 10000) << "at most 3 s for the request and 1.5 s for the reply";
+    EXPECT_LT(peer.trickled(), c.reply.size()) << "ended before the server";
+  }
+}
+
 TEST_F(SubmissionTest, RepliesAndTheirOutcome) {
   struct Case {
     const char *reply;

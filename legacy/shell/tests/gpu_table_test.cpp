@@ -54,6 +54,7 @@ TEST_F(TableFixture, MixedVendorsAreSortedByBusAndLogged) {
   EXPECT_STREQ(app.gpuInfo[1].name, "Sim Radeon");
   EXPECT_EQ(app.gpuInfo[0].busId, 1);
   EXPECT_STREQ(system.renderer, "Primary Sim");
+  EXPECT_STREQ(primary.glRenderer, "Sim Renderer") << "the probe context's renderer, for the submission";
   EXPECT_STREQ(system.systemMemoryText, "8192 MB");
   EXPECT_STREQ(app.gpuInfo[0].driverText, "R331.58 (9.18.13.3158 - r331_00)");
   for (const char *line : {"Main graphics card device ID: 1002-6798", "OpenGL: version 4.5 detected.",

@@ -8,14 +8,18 @@
 
 #include "app_state.h"
 #include "gpu_info.h"
+#include "gpu_records.h"
 #include "online_submission.h"
 #include "resource_ids.h"
 #include "result_dialog.h"
 #include "run_options.h"
+#include "test_app_gl.h"
+#include "test_framework.h"
 #include "zelbench_results.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,47 @@ TEST_F(OnlineSubmissionTest, FormAndRecordsArriveDecodableWithoutThePasswordOver
   EXPECT_EQ(f[40], "4483");
   EXPECT_TRUE(log.Has("the password is not sent"));
   EXPECT_FALSE(log.Has("hunter2"));
+}
+
+// After a Wavy Plane benchmark the record carries the test's own figures,
+// whatever the last burn-in or Zelbench run left in the options, and the
+// renderer field is the probe context's GL_RENDERER, not the adapter name.
+TEST_F(OnlineSubmissionTest, RecordAfterAWavyPlaneBenchmarkCarriesTheTestsFigures) {
+  DestroyWindow(dialog);  // it was made before a test was current
+  cVexa_3DTestApp_GL2_WavyPlane wavy;
+  wavy.frames.store(3612);
+  wavy.avgFps = 60;
+  wavy.minFps = 57;
+  wavy.maxFps = 63;
+  wavy.planeFaces = 4498002;
+  wavy.planeVertices = 2250001;
+  const PrimaryGpuFacts savedPrimary = g_primaryGpu;
+  std::snprintf(g_systemInfo.renderer, sizeof g_systemInfo.renderer, "%s", "Wine Adapter");
+  std::snprintf(g_primaryGpu.glRenderer, sizeof g_primaryGpu.glRenderer, "%s",
+                "llvmpipe (LLVM 15.0.6, 256 bits)");
+  g_currentTest.store(&wavy);
+  dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_RESULT), nullptr, ResultDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_RESULT_SUBMIT))) << "Wavy Plane has online scores";
+
+  LoopbackServer peer(LoopbackServer::Mode::kReply, "HTTP/1.1 200 OK\r\n\r\n[77]");
+  g_options.score_server.port = peer.port();
+  g_options.score_server.key = 0x21;
+  char id[128] = "";
+  const bool ok = SubmitOnlineScore(dialog, id, sizeof id);
+  g_currentTest.store(nullptr);
+  g_primaryGpu = savedPrimary;
+  ASSERT_TRUE(ok);
+  bool checksumOk = false;
+  const std::vector<std::string> f = RecordFields(RecordOfRequest(peer.received(), 0x21, checksumOk));
+  EXPECT_TRUE(checksumOk);
+  ASSERT_EQ(f.size(), 44u);
+  EXPECT_EQ(f[1], "2") << "the test's API code, not the option's 4";
+  EXPECT_EQ(f[2], "3612") << "its frame count";
+  EXPECT_EQ(f[3], "2002") << "its id";
+  EXPECT_EQ(f[4], "60_57_63_4498002_2250001") << "its score parameters";
+  EXPECT_EQ(f[5], "1920");
+  EXPECT_EQ(f[14], "llvmpipe LLVM 15.0.6 256 bits");
 }
 
 TEST(SubmissionPageUrl, OnlyForANumber) {

@@ -192,6 +192,50 @@ TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
   EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
 }
 
+// Closing the launcher (its "X", Escape or a posted WM_CLOSE) while a 3D test
+// draws: the test's thread is stopped and awaited before the program frees
+// the test, and the program ends by itself.
+TEST(Launcher, ClosingItWhileATestRunsStopsTheTestFirstAndEnds) {
+  struct Route {
+    const char *name;
+    UINT message;
+    WPARAM wp;
+  } const routes[] = {
+      {"posted WM_CLOSE", WM_CLOSE, 0},
+      {"its X button", WM_COMMAND, MAKEWPARAM(IDC_LAUNCHER_CLOSE, BN_CLICKED)},
+      {"Escape", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+  };
+  for (const Route &route : routes) {
+    SCOPED_TRACE(route.name);
+    Program program("launcher_close_mid_test");
+    ASSERT_TRUE(program.start("/width=320 /height=200 /fullscreen=0"));
+    HWND launcher = WaitForLauncher(program);
+    ASSERT_NE(launcher, nullptr) << program.log();
+    HWND page = PageWith(launcher, IDC_TESTS3D_COMBO);
+    ASSERT_NE(page, nullptr);
+    // The quickest test to set up.
+    ASSERT_NE(SendMessageA(GetDlgItem(page, IDC_TESTS3D_COMBO), CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("Triangle of Death (GL2)")),
+              CB_ERR);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TESTS3D_STRESS, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TESTS3D_STRESS)));
+    // Its frames are being drawn once the loop has begun.
+    const std::string loop = "Triangle of Death (GL2) - entering in render thread infinite loop";
+    for (DWORD start = GetTickCount();
+         program.log().find(loop) == std::string::npos && GetTickCount() - start < 60000;)
+      Sleep(100);
+    ASSERT_NE(program.log().find(loop), std::string::npos) << program.log();
+
+    PostMessageA(launcher, route.message, route.wp, 0);
+    ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+    const std::string log = program.log();
+    const size_t stopped = log.find("Triangle of Death (GL2) - exit render thread ok.");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(stopped, log.find("Triangle of Death (GL2) - run stopped, the program ends.")) << log;
+    EXPECT_NE(log.find("Exit from Vexa Emberon."), std::string::npos) << log;
+  }
+}
+
 // A visible top-level dialog of the program other than `except`.
 HWND OtherDialog(const Program &program, HWND except) {
   for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window;
