@@ -35,8 +35,9 @@ only=("$@")
 if [ -z "${VEXA_GALLERY_SESSION:-}" ]; then
   cmake --preset x86_64 >/dev/null
   cmake --build --preset x86_64 >&2
-  # Room for several windows side by side.
-  export VEXA_GALLERY_SESSION=1 VEXA_XVFB_SCREEN=${VEXA_XVFB_SCREEN:-1920x1200x24}
+  # Room for several windows side by side, away from the top-left corner
+  # and the middle, where programs open theirs.
+  export VEXA_GALLERY_SESSION=1 VEXA_XVFB_SCREEN=${VEXA_XVFB_SCREEN:-2560x1600x24}
   exec tools/with-wine "$0" -j "$jobs" "${only[@]}"
 fi
 
@@ -180,10 +181,11 @@ run legacy test-2002 --shot test-2002-wavy-plane --class Vexa3DApp --title "$fps
   -- /display_gui=0 /test3d=2002 /run_mode=2 "${legacy_size[@]}"
 run legacy test-2101 --shot test-2101-fractal-flame --class Vexa3DApp --title "$fps_legacy" \
   -- /display_gui=0 /test3d=2101 /run_mode=2 "${legacy_size[@]}"
-# The launcher, then the triangle test, which only the launcher starts.
+# The launcher, then the triangle test, which only the launcher starts (a
+# still picture without a HUD: taken when two captures agree).
 run legacy launcher \
   --shot launcher --class '#32770' --frames 0 \
-  --shot test-2001-triangle --choose "1157=Triangle of Death" --click "Run stress test" --class Vexa3DApp \
+  --shot test-2001-triangle --choose "1157=Triangle of Death" --click "Run stress test" --class Vexa3DApp --frames 0 \
   --title "$fps_legacy" -- "${legacy_size[@]}" /fullscreen=0
 # Dialogs of unattended runs close themselves after VEXA_EMBERON_UNATTENDED
 # ms: these stay until the capture closes them.
@@ -305,6 +307,13 @@ done
   echo "simulated boards (\`platform/gpu_sensors/profiles/full-load.profile\`) in the overlays. The"
   echo "pictures are made by \`tools/gallery.sh\` from real runs; the legacy program's come from its"
   echo "64-bit test build. A scene that draws black or blank fails that script."
+  echo
+  echo "\`bash tools/gallery.sh\` retakes them all (about twelve minutes here). Names from the first column"
+  echo "retake only those runs' pictures, the others stay as they are: after a change to the OpenGL 4"
+  echo "tests, \`bash tools/gallery.sh test-2201-gf-oc test-2202-tessy-spheres test-2203-tessy-spheres-v2"
+  echo "test-2204-furry-tessy\`. A name of a Zelbench sub-test retakes all five (one run takes them). A"
+  echo "scene that stays black fails once \`VEXA_GALLERY_TIMEOUT\` seconds have passed (default 900, for the"
+  echo "OpenGL 4 scenes' slow frames); each run's log and full-size capture stay in \`build/gallery/\`."
   echo
   echo "| picture | test id or row | what it shows |"
   echo "|---|---|---|"

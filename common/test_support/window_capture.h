@@ -160,12 +160,14 @@ inline BOOL CALLBACK AddVisibleWindow(HWND other, LPARAM param) {
 // the window first leaves the screen and then comes back in a free place,
 // which shows the empty (black) root until its next frame. Test programs
 // take turns at this (a named mutex), so that two never pick one place.
-inline void PlaceOnTopAlone(HWND window) {
+// `keepFree` are areas to avoid as if windows lay there (where programs
+// that start later open theirs).
+inline void PlaceOnTopAlone(HWND window, const std::vector<RECT> &keepFree = {}) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "VexaEmberonE2EWindowPlacement");
   const DWORD waited = turn ? WaitForSingleObject(turn, 10000) : WAIT_FAILED;
   RECT r;
   GetWindowRect(window, &r);
-  std::pair<HWND, std::vector<RECT>> others(window, {});
+  std::pair<HWND, std::vector<RECT>> others(window, keepFree);
   EnumWindows(e2e_detail::AddVisibleWindow, reinterpret_cast<LPARAM>(&others));
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   const POINT spot = LeastCoveredSpot(r.right - r.left, r.bottom - r.top, sw, sh, others.second);

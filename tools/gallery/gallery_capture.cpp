@@ -205,6 +205,17 @@ HWND FindControl(HWND window, const Action &action) {
   return search.second;
 }
 
+// Where the programs started beside this one open their windows before
+// their own captures place them: 3D windows at the top-left corner or in the
+// middle, dialogs in the middle. A window opening over a 3D window leaves its
+// pixels there until that scene's next frame, which can be a minute away,
+// and those pixels would count as a frame drawn.
+std::vector<RECT> OpeningAreas() {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const int w = 720, h = 520;  // the largest window of a run, frame included, and some room
+  return {RECT{0, 0, w, h}, RECT{(sw - w) / 2, (sh - h) / 2, (sw + w) / 2, (sh + h) / 2}};
+}
+
 // A dialog is captured active, as a person sees it, so that it shows its
 // focused control alike in every run. Captures of dialogs side by side take
 // turns at being active (a named mutex): two would take the activation from
@@ -321,7 +332,7 @@ public:
     if (found != window_) {
       letGo();
       window_ = found;
-      test_support::PlaceOnTopAlone(window_);
+      test_support::PlaceOnTopAlone(window_, OpeningAreas());
     }
     return true;
   }
