@@ -164,7 +164,9 @@ inline BOOL CALLBACK AddVisibleWindow(HWND other, LPARAM param) {
 // that start later open theirs).
 inline void PlaceOnTopAlone(HWND window, const std::vector<RECT> &keepFree = {}) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "VexaEmberonE2EWindowPlacement");
-  const DWORD waited = turn ? WaitForSingleObject(turn, 10000) : WAIT_FAILED;
+  // Each holder keeps it for two moves of a window; one that dies holding
+  // it leaves it abandoned, which ends this wait too.
+  const DWORD waited = turn ? WaitForSingleObject(turn, INFINITE) : WAIT_FAILED;
   RECT r;
   GetWindowRect(window, &r);
   std::pair<HWND, std::vector<RECT>> others(window, keepFree);
