@@ -14,6 +14,11 @@ if(VEXA_ARCH STREQUAL "i686")
   add_link_options(-Wl,--large-address-aware)
 endif()
 
+# CTest's limit of a case whose waits end on progress: above the longest
+# wait of common/test_support/progress_wait.h (kHangMs, 20 minutes), so it is
+# reached only by a hang that no wait of the case saw.
+set(VEXA_TEST_TIMEOUT_HANG 1500)
+
 # Can this machine run the programs of this tree under Wine? 64-bit always;
 # 32-bit only where the kernel runs Wine's 32-bit loader (some kernels are
 # built without 32-bit support). Where it cannot, the i686 tests are built
@@ -31,34 +36,53 @@ else()
   set(VEXA_CAN_RUN_TESTS ON)
 endif()
 
-# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LOCKED_CASES <gtest filter>])
 # A GoogleTest executable, run under Wine by CTest. Every test case is listed
-# by name (discovered at test time, through the emulator).
+# by name (discovered at test time, through the emulator). Test programs get
+# the shared test helpers (common/test_support). With LOCKED_CASES, only the
+# cases that match the filter take VEXA_TEST_LOCK.
 include(GoogleTest)
 function(vexa_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCKED_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dep::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vexa_test_support dep::gtest_main)
   if(NOT VEXA_CAN_RUN_TESTS)
     return()
   endif()
+  # The waits in the tests end on progress and give up only on a hang
+  # (common/test_support/progress_wait.h: 20 minutes at most); CTest's limit
+  # lies above theirs, so that a hang is reported by the wait that saw it.
+  set(_props TIMEOUT ${VEXA_TEST_TIMEOUT_HANG})
+  # A folder of heavy cases (whole runs on the software rasteriser) sets
+  # VEXA_TEST_COST: CTest starts them before the light ones when it has no
+  # times of an earlier run yet, so that they do not make the run's tail.
+  if(VEXA_TEST_COST)
+    list(APPEND _props COST ${VEXA_TEST_COST})
+  endif()
   # Cases of one program share its working directory. Where they write the
-  # same files there (logs, score and temperature files of whole runs), the
-  # folder sets VEXA_TEST_LOCK and its cases run one at a time.
-  # A folder whose cases are slower sets VEXA_TEST_TIMEOUT (seconds).
-  if(VEXA_TEST_TIMEOUT)
-    set(_props TIMEOUT ${VEXA_TEST_TIMEOUT})
+  # same files there (the legacy code's log, score and temperature files),
+  # the folder sets VEXA_TEST_OWN_FOLDER and each case runs in a folder of
+  # its own below it (tools/wine-run-case). Where its cases must take turns
+  # for another reason (windows read back from the screen), the folder sets
+  # VEXA_TEST_LOCK.
+  if(VEXA_TEST_OWN_FOLDER)
+    get_target_property(_emulator ${name} CROSSCOMPILING_EMULATOR)
+    if(_emulator STREQUAL "${CMAKE_SOURCE_DIR}/tools/wine-run")
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run-case)
+    endif()
+  endif()
+  # Listing the cases runs the program once under Wine: on a loaded machine
+  # that takes far longer than on a quiet one.
+  set(_discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(VEXA_TEST_LOCK AND ARG_LOCKED_CASES)
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "-${ARG_LOCKED_CASES}" PROPERTIES ${_props})
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "${ARG_LOCKED_CASES}"
+      PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
+  elseif(VEXA_TEST_LOCK)
+    gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
   else()
-    set(_props TIMEOUT 120)
+    gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props})
   endif()
-  if(VEXA_TEST_LOCK)
-    list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
-  endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${_props})
 endfunction()
 
 # vexa_component(<library> [PUBLIC_LIBS <targets...>] [LIBS <targets...>]

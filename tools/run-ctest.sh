@@ -3,9 +3,12 @@
 # Runs ctest once; the cases that failed run once more. A case that fails
 # both times fails the run. A case that passed only on its second try passes,
 # but is listed at the end with the last lines of its first failure, so that
-# an intermittent fault stays visible. Writes REPORT_DIR/first.xml and
-# REPORT_DIR/second.xml (JUnit) and REPORT_DIR/summary.txt, whose last line
-# reads "passed=N failed=N retried=N".
+# an intermittent fault stays visible. A case that ctest reports "Not Run"
+# (a missing test program or required file) fails the run, and so does a
+# ctest that fails without naming a failed case (an error while it reads the
+# tests). Writes REPORT_DIR/first.xml and REPORT_DIR/second.xml (JUnit) and
+# REPORT_DIR/summary.txt (with the ten slowest cases), whose last line reads
+# "passed=N failed=N retried=N skipped=N notrun=N".
 # Under Wine: tools/with-wine tools/run-ctest.sh DIR --preset x86_64 -j 8
 set -u
 [ $# -ge 1 ] || { echo "usage: run-ctest.sh REPORT_DIR [CTEST ARGS...]" >&2; exit 2; }
@@ -17,6 +20,7 @@ rm -f "$report/first.xml" "$report/second.xml" "$report/summary.txt"
 
 ctest "$@" --output-junit "$report/first.xml"
 first=$?
+failed=()
 if [ "$first" != 0 ] && [ -s "$report/first.xml" ]; then
   # One name a line: parameterised cases' names hold blanks ("X/1  # GetParam() = 1").
   mapfile -t failed < <(python3 "$(dirname "$0")/junit-report.py" failed "$report/first.xml")
@@ -33,5 +37,8 @@ python3 "$(dirname "$0")/junit-report.py" summary "$report/first.xml" "$report/s
 # The run passes when the first run passed, or when every case that failed
 # passed on its second try (a case that was not run again counts as failed).
 [ "$first" = 0 ] && exit 0
-[ -s "$report/first.xml" ] || exit 1
+if [ ! -s "$report/first.xml" ] || { [ ${#failed[@]} = 0 ] && ! grep -q ' notrun=[1-9]' "$report/summary.txt"; }; then
+  echo "[ctest] ctest failed (exit code $first) without a failed case: see its output above"
+  exit 1
+fi
 tail -n 1 "$report/summary.txt" | grep -q ' failed=0 '

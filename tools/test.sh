@@ -21,7 +21,7 @@ for arch in i686 x86_64; do
   # A case that fails runs once more (tools/run-ctest.sh); one that passes
   # then still counts as passed but is listed in the closing summary.
   tools/with-wine tools/run-ctest.sh "build/$arch/test-report" --preset "$arch" -j "$(nproc)" \
-    || status=1
+    --no-tests=error || status=1
 done
 
 passed=0 failed=0 retried=0
@@ -36,6 +36,14 @@ for arch in i686 x86_64; do
       "build/$arch/test-report/summary.txt"
   fi
 done
+reports=()
+for arch in i686 x86_64; do
+  [ -s "build/$arch/test-report/first.xml" ] && reports+=("build/$arch/test-report/first.xml")
+done
+if [ ${#reports[@]} -gt 0 ]; then
+  echo "[test] the ten slowest cases:"
+  python3 tools/junit-report.py slowest 10 "${reports[@]}"
+fi
 echo "[test] done in $(( $(date +%s) - start )) s; $retried case(s) passed only on their second try"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ] || status=1

@@ -59,6 +59,8 @@ vexa_stop_xvfb() {
 # Creates the prefix once (about 10 s); concurrent callers wait for the first.
 # A prefix whose creation was cut short (no completion mark) is made anew.
 vexa_ensure_prefix() {
+  # Every test case passes here: the usual answer costs no process.
+  [ -e "$WINEPREFIX/.vexa-complete" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
@@ -104,7 +106,8 @@ vexa_wait_exe() {
     014c) cc=i686-w64-mingw32-gcc ;;
     *) return 1 ;;
   esac
-  key=$(sha1sum <"$src" | cut -c1-10)
+  # tools/with-wine works the key out once for the whole session.
+  key=${VEXA_WAIT_KEY:-$(sha1sum <"$src" | cut -c1-10)}
   exe="$VEXA_CACHE/tools/wine-wait-$machine-$key.exe"
   if [ ! -s "$exe" ]; then
     mkdir -p "$VEXA_CACHE/tools"

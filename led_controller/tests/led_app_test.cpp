@@ -22,6 +22,7 @@
 #include "led_resource_ids.h"
 #include "qvx.h"
 #include "unattended.h"
+#include "test_support/progress_wait.h"
 
 using namespace gpu_sensors;
 
@@ -65,7 +66,8 @@ public:
     std::thread helper([&] {
       // Shown once its initialisation is over.
       HWND dialog = nullptr;
-      for (int i = 0; i < 500 && !dialog; ++i) {
+      test_support::Patience patience("the dialog");
+      while (!dialog && patience.goOn()) {
         dialog = g_ledApp.dialog;
         if (!dialog || !IsWindowVisible(dialog)) {
           dialog = nullptr;
@@ -96,14 +98,9 @@ std::string ItemText(HWND dialog, int id) {
   return text;
 }
 
-// Waits up to `ms` for `ready`, polling every 20 ms.
-bool WaitFor(const std::function<bool()> &ready, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (ready())
-      return true;
-    Sleep(20);
-  }
-  return ready();
+// Waits for `ready`, polling every 20 ms (see progress_wait.h).
+::testing::AssertionResult WaitFor(const std::function<bool()> &ready) {
+  return test_support::WaitUntil("the dialog's state", ready, 20);
 }
 
 void SelectItem(HWND dialog, int comboId, int item) {
@@ -222,7 +219,7 @@ TEST_F(LedAppTest, AmdOnlyMachineShowsNoWithTheManualControlsDisabled) {
        "heat_rate = 0.001\n");
   RunDialog([&](HWND dialog) {
     // The worker's first readouts (temperature is written last).
-    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "65 \xB0" "C"; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "65 \xB0" "C"; }));
     EXPECT_EQ(ItemText(dialog, IDC_LED_GPU_USAGE), "40 %");
     EXPECT_EQ(ItemText(dialog, IDC_LED_SUPPORTED), "NO");
     EXPECT_EQ(ItemText(dialog, IDC_LED_GPU_LIST), "GPU0 : AMD Radeon HD 7970");
@@ -247,7 +244,7 @@ TEST_F(LedAppTest, DialogTextsAndApplyingAboveTheRange) {
     EXPECT_EQ(ItemText(dialog, IDC_LED_BUILD).rfind("Build:", 0), 0u);
     EXPECT_EQ(ItemText(dialog, IDC_LED_VERSION).rfind("v0.1.0", 0), 0u);
     EXPECT_EQ(ItemText(dialog, IDC_LED_GPU_LIST), "GPU0 : GeForce GTX 680");
-    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_SUPPORTED) == "YES"; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_SUPPORTED) == "YES"; }));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_LED_APPLY)));
     HWND modes = GetDlgItem(dialog, IDC_LED_MODE);
     ASSERT_EQ(SendMessageA(modes, CB_GETCOUNT, 0, 0), 3);
@@ -287,7 +284,7 @@ TEST_F(LedAppTest, ModesFollowEachSecondAndQuitEndsTheWorkerFirst) {
     SelectItem(dialog, IDC_LED_MODE, kLedModeGpuUsage);  // GPU0: usage
     SelectItem(dialog, IDC_LED_GPU_LIST, 1);
     SelectItem(dialog, IDC_LED_MODE, kLedModeGpuTemperature);  // GPU1: temperature
-    ASSERT_TRUE(WaitFor([&] { return Sets(0).size() >= 3 && Sets(1).size() >= 3; }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return Sets(0).size() >= 3 && Sets(1).size() >= 3; }));
     const std::vector<SimCallRecord> usage = Sets(0), temperature = Sets(1);
     for (size_t i = 0; i < usage.size(); ++i) {
       EXPECT_EQ(usage[i].value, 73u);
@@ -318,9 +315,9 @@ TEST_F(LedAppTest, ChangingTheGpuRefreshesItsReadoutsButNotTheModeBox) {
     SetDlgItemTextA(dialog, IDC_LED_MANUAL_VALUE, "42");
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_LED_APPLY, BN_CLICKED), 0);
     SelectItem(dialog, IDC_LED_MODE, kLedModeGpuUsage);
-    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "50 \xB0" "C"; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "50 \xB0" "C"; }));
     SelectItem(dialog, IDC_LED_GPU_LIST, 1);
-    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "70 \xB0" "C"; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_GPU_TEMPERATURE) == "70 \xB0" "C"; }));
     EXPECT_EQ(ItemText(dialog, IDC_LED_SUPPORTED), "NO");
     EXPECT_EQ(ItemText(dialog, IDC_LED_MANUAL_VALUE), "100");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_LED_APPLY)));
@@ -350,7 +347,7 @@ TEST_F(LedAppTest, NoGpuGivesAnEmptyListAndControlsThatDoNothing) {
 TEST_F(LedAppTest, DialogDrawsItsColours) {
   Load("[nvidia]\ndevice = 0x1180\nled = yes\n");
   RunDialog([&](HWND dialog) {
-    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_SUPPORTED) == "YES"; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return ItemText(dialog, IDC_LED_SUPPORTED) == "YES"; }));
     RECT rc;
     GetClientRect(dialog, &rc);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "led_resource_ids.h"
+#include "test_support/progress_wait.h"
 
 namespace {
 
@@ -55,13 +56,9 @@ std::vector<RecordLine> Sets(const std::vector<RecordLine> &record, unsigned val
   return out;
 }
 
-bool WaitFor(const std::function<bool()> &ready, int ms) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (ready())
-      return true;
-    Sleep(50);
-  }
-  return ready();
+// Waits for `ready`, polling every 50 ms (see progress_wait.h).
+::testing::AssertionResult WaitFor(const std::function<bool()> &ready) {
+  return test_support::WaitUntil("the program's state", ready, 50);
 }
 
 class LedProgram : public testing::Test {
@@ -98,7 +95,7 @@ public:
       SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
     }
     SetEnvironmentVariableA("VEXA_GPU_CALL_RECORD", record.c_str());
-    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "60000");  // the test quits it
+    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "600000");  // the test quits it
     std::string exe = BinDir() + LED_CONTROLLER_EXE;
     STARTUPINFOA si = {sizeof si};
     if (!CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process))
@@ -109,8 +106,10 @@ public:
       DWORD pid = 0;
       if (dialog)
         GetWindowThreadProcessId(dialog, &pid);
-      return dialog && pid == process.dwProcessId;
-    }, 10000);
+      if (dialog && pid != process.dwProcessId)
+        dialog = nullptr;
+      return dialog != nullptr || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    });
     return dialog;
   }
 
@@ -139,9 +138,9 @@ TEST_F(LedProgram, UsageThenTemperatureModeSetTheLogoEachSecondAndQuitEndsWithin
                       "start_temp = 104\nheat_rate = 0.01\ncool_rate = 0.01\n");
   ASSERT_NE(dialog, nullptr);
   SelectMode(dialog, 1);  // GPU usage
-  ASSERT_TRUE(WaitFor([&] { return Sets(ReadRecord(record), 73).size() >= 3; }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return Sets(ReadRecord(record), 73).size() >= 3; }));
   SelectMode(dialog, 2);  // GPU temperature: 104 degrees, clamped
-  ASSERT_TRUE(WaitFor([&] { return Sets(ReadRecord(record), 100).size() >= 3; }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return Sets(ReadRecord(record), 100).size() >= 3; }));
 
   std::vector<RecordLine> usage = Sets(ReadRecord(record), 73);
   for (size_t i = 1; i < usage.size(); ++i) {
@@ -152,7 +151,7 @@ TEST_F(LedProgram, UsageThenTemperatureModeSetTheLogoEachSecondAndQuitEndsWithin
 
   // Quit while the worker sleeps: just after one of its cycles.
   const size_t count = ReadRecord(record).size();
-  ASSERT_TRUE(WaitFor([&] { return ReadRecord(record).size() > count; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return ReadRecord(record).size() > count; }));
   Sleep(300);
   const double ms = Quit(dialog);
   std::printf("ended %.0f ms after Quit\n", ms);

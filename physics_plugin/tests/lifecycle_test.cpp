@@ -1,6 +1,7 @@
 // Repeated load and unload: nothing stays behind, also when the engine's
 // scripts never called stop.
 #include "plugin_fixture.h"
+#include "test_support/progress_wait.h"
 
 #include <tlhelp32.h>
 
@@ -20,10 +21,11 @@ int ProcessThreadCount() {
 }
 
 // Joined threads may still be listed for a moment: the count, once it has
-// reached `expected` or 2 s have passed.
+// reached `expected` or stopped changing (see progress_wait.h).
 int SettledThreadCount(int expected) {
   int count = ProcessThreadCount();
-  for (int i = 0; i < 100 && count != expected; ++i) {
+  test_support::Patience patience("the thread count " + std::to_string(expected));
+  while (count != expected && patience.goOn(static_cast<uint64_t>(count))) {
     Sleep(20);
     count = ProcessThreadCount();
   }

@@ -2,8 +2,13 @@
 # Checks of the test harness itself:
 #  1. tools/run-ctest.sh lists a case that failed once and passed on its
 #     second try, fails the run for a case that failed twice, and counts both;
-#  2. tools/wine-run ended by a caller's timeout leaves none of the Windows
-#     processes it started behind (the program and a child it started);
+#     a case that ctest reports "Not Run" (its program or a required file is
+#     missing) fails the run, while a case that skips itself does not;
+#  2. the programs of a tools/wine-run end with it, however it is ended: by
+#     ctest's own timeout, by a SIGKILL of its process tree as ctest sends it
+#     (the detached Windows grandchild included, while a second run beside it
+#     keeps running), and by a TERM to wine-run alone; the program's output
+#     reaches the caller while it runs;
 #  3. a program started by its file through tools/wine-run (and so through
 #     tools/wine-wait.exe) gets its arguments as given and hands back its
 #     exit code.
@@ -29,8 +34,16 @@ add_test(NAME steady COMMAND true)
 add_test(NAME flaky COMMAND sh -c "if [ -e '$work/marker' ]; then exit 0; fi; echo first-try-output-line; touch '$work/marker'; exit 1")
 # A parameterised case's name holds blanks, as GoogleTest's discovery writes it.
 add_test(NAME "Set/Flaky.Case/1  # GetParam() = 1" COMMAND sh -c "if [ -e '$work/marker2' ]; then exit 0; fi; touch '$work/marker2'; exit 1")
+# Skips itself, as GoogleTest's skipped cases are registered.
+add_test(NAME skips COMMAND sh -c "echo '[  SKIPPED ] not here'")
+set_tests_properties(skips PROPERTIES SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
 if(WITH_BROKEN)
   add_test(NAME broken COMMAND sh -c "echo always broken; exit 3")
+endif()
+if(WITH_MISSING)
+  add_test(NAME no_program COMMAND $work/no-such-program)
+  add_test(NAME no_file COMMAND true)
+  set_tests_properties(no_file PROPERTIES REQUIRED_FILES $work/no-such-file)
 endif()
 EOF
 cmake -S "$work/proj" -B "$work/build" -DWITH_BROKEN=ON >/dev/null || exit 1
@@ -46,46 +59,112 @@ check "the listing names the flaky case" listed_under 'passed only on their seco
 check "the broken case is listed as failed twice" listed_under 'failed twice' broken
 check "a name with blanks is run again and listed" \
   grep -q '^  Set/Flaky.Case/1  # GetParam() = 1 -- first failure' "$work/report/summary.txt"
-check "the counts" grep -qx 'passed=3 failed=1 retried=2 skipped=0' "$work/report/summary.txt"
+check "the counts" grep -qx 'passed=3 failed=1 retried=2 skipped=1 notrun=0' "$work/report/summary.txt"
 
 rm -f "$work/marker" "$work/marker2"
 cmake -S "$work/proj" -B "$work/build" -DWITH_BROKEN=OFF >/dev/null || exit 1
 "$tools/run-ctest.sh" "$work/report" --test-dir "$work/build" >"$work/run2.txt" 2>&1
 rc=$?
 check "a case passing on its retry passes the run" test "$rc" = 0
-check "and is still counted as retried" grep -qx 'passed=3 failed=0 retried=2 skipped=0' "$work/report/summary.txt"
+check "and is still counted as retried" grep -qx 'passed=3 failed=0 retried=2 skipped=1 notrun=0' "$work/report/summary.txt"
+check "the slowest cases are listed" grep -q 'the ten slowest cases' "$work/report/summary.txt"
 
-# --- 2. wine-run ended by a timeout -------------------------------------------
+cmake -S "$work/proj" -B "$work/build" -DWITH_MISSING=ON >/dev/null || exit 1
+"$tools/run-ctest.sh" "$work/report" --test-dir "$work/build" >"$work/run3.txt" 2>&1
+rc=$?
+check "a case that did not run fails the run" test "$rc" != 0
+check "the cases that did not run are listed" listed_under 'did not run' no_program
+check "with their reason" grep -q '^  no_file -- .*required file' "$work/report/summary.txt"
+check "and counted as failed, not skipped" \
+  grep -qx 'passed=3 failed=2 retried=0 skipped=1 notrun=2' "$work/report/summary.txt"
+
+# --- 2. the end of a wine-run -----------------------------------------------
 if [ "${HARNESS_SKIP_WINE:-0}" = 1 ]; then
-  echo "skip wine-run timeout check (HARNESS_SKIP_WINE=1)"
+  echo "skip wine-run end checks (HARNESS_SKIP_WINE=1)"
 else
-  # A marker in the environment finds every process of this run: Wine passes
-  # the Unix environment on to the Windows processes a program starts.
-  mark="VEXA_HARNESS_MARK=$$-$RANDOM"
-  marked() {
-    grep -lxzF "$mark" /proc/[0-9]*/environ 2>/dev/null | sed 's#^/proc/##; s#/environ$##'
+  # A marker per run in the environment finds every process of that run:
+  # Wine passes the Unix environment on to the Windows processes a program
+  # starts. Whatever a failed check leaves is ended on the way out.
+  mark_a="VEXA_HARNESS_MARK=$$-a$RANDOM" mark_b="VEXA_HARNESS_MARK=$$-b$RANDOM"
+  mark_c="VEXA_HARNESS_MARK=$$-c$RANDOM"
+  marked() {  # marked MARK: the processes that carry MARK
+    grep -lxzF -- "$1" /proc/[0-9]*/environ 2>/dev/null | sed 's#^/proc/##; s#/environ$##'
   }
-  # cmd starts a second cmd that loops for ever (FOR /L with step 0). The
-  # signal goes to wine-run alone, as a caller that knows only its own child
-  # would send it (timeout(1) would signal the whole process group).
-  env "$mark" "$tools/wine-run" cmd.exe /c cmd.exe /c 'for /l %i in (1,0,2) do rem' \
-    >/dev/null 2>&1 &
-  runner=$!
-  seen=0
-  for _ in $(seq 60); do
-    seen=$(marked | wc -l)
-    [ "$seen" -ge 3 ] && break  # wine-run and both cmd processes
-    sleep 0.25
-  done
-  check "the run's processes are seen while it runs ($seen)" test "$seen" -ge 3
-  kill -TERM "$runner"
-  wait "$runner"
+  trap 'for m in "$mark_a" "$mark_b" "$mark_c"; do kill -9 $(marked "$m") 2>/dev/null; done; rm -rf "$work"' EXIT
+  # The run's program says so, then starts a second cmd that loops for ever
+  # (FOR /L with step 0): Wine starts that one detached.
+  loop='for /l %i in (1,0,2) do rem'
+  looping() {  # looping MARK: the second cmd of that run is up
+    local p
+    for p in $(marked "$1"); do
+      tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q '^[^ ]*cmd\.exe /c for /l' && return 0
+    done
+    return 1
+  }
+  # Waits for progress: bounded only against a hang (cmd starts in seconds
+  # under Wine, even on a loaded machine).
+  wait_looping() {  # wait_looping MARK OUTPUT_FILE
+    local end=$((SECONDS + 300))
+    while [ $SECONDS -lt $end ]; do
+      looping "$1" && grep -q '^looping' "$2" && return 0
+      sleep 0.25
+    done
+    return 1
+  }
+  gone() {  # gone MARK: every process of that run ends within seconds
+    local left end=$((SECONDS + 15))
+    while :; do
+      left=$(marked "$1")
+      [ -z "$left" ] && return 0
+      [ $SECONDS -lt $end ] || break
+      sleep 0.25
+    done
+    echo "     left: $(for p in $left; do tr '\0' ' ' <"/proc/$p/cmdline"; echo; done)"
+    return 1
+  }
+  # As ctest ends a case that runs too long (kwsys' process kill): stops the
+  # process and its descendants, found by their parent, then kills each.
+  tree_kill() {
+    local c
+    kill -STOP "$1" 2>/dev/null
+    for c in $(ps -o pid= --ppid "$1"); do tree_kill "$c"; done
+    kill -KILL "$1" 2>/dev/null
+  }
+
+  # ctest's own timeout, in the background while the other runs are checked.
+  mkdir -p "$work/hang"
+  cat >"$work/hang/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.21)
+project(hang NONE)
+enable_testing()
+add_test(NAME hangs COMMAND env "$mark_c" "$tools/wine-run" cmd.exe /c "echo looping& cmd.exe /c $loop")
+set_tests_properties(hangs PROPERTIES TIMEOUT 20)
+EOF
+  cmake -S "$work/hang" -B "$work/hang/build" >/dev/null || exit 1
+  ctest --test-dir "$work/hang/build" >"$work/hang.txt" 2>&1 &
+  hang_ctest=$!
+
+  env "$mark_a" "$tools/wine-run" cmd.exe /c "echo looping& cmd.exe /c $loop" >"$work/a.txt" 2>&1 &
+  run_a=$!
+  env "$mark_b" "$tools/wine-run" cmd.exe /c "echo looping& cmd.exe /c $loop" >"$work/b.txt" 2>&1 &
+  run_b=$!
+  check "run A loops and its output arrives while it runs" wait_looping "$mark_a" "$work/a.txt"
+  check "run B loops beside it" wait_looping "$mark_b" "$work/b.txt"
+  tree_kill "$run_a"
+  wait "$run_a" 2>/dev/null
+  check "a SIGKILL of run A's tree ends the Windows processes it started" gone "$mark_a"
+  check "and leaves run B running" looping "$mark_b"
+  # A caller that knows only its own child signals wine-run alone
+  # (timeout(1) would signal the whole process group).
+  kill -TERM "$run_b"
+  wait "$run_b"
   rc=$?
-  check "wine-run ended by the signal ($rc)" test "$rc" = 143
-  left=
-  for _ in 1 2 3 4 5 6 7 8 9 10; do left=$(marked); [ -z "$left" ] && break; sleep 0.5; done
-  check "no process of the run is left (${left:-none})" test -z "$left"
-  [ -z "$left" ] || kill -9 $left 2>/dev/null
+  check "wine-run ended by a TERM ($rc)" test "$rc" = 143
+  check "ends the Windows processes it started" gone "$mark_b"
+
+  wait "$hang_ctest"
+  check "ctest ends a case that runs too long" grep -q 'hangs .*Timeout' "$work/hang.txt"
+  check "and no process of that case is left" gone "$mark_c"
 fi
 
 # --- 3. arguments and exit code through wine-wait ------------------------------

@@ -1,9 +1,11 @@
 // Vexa_Emberon.exe started as a user would: a copy of the program and the
 // engine's DLLs in a fresh folder of its own, started with a working
 // directory of its choice; its log, exit code and the files it leaves are
-// the oracle. Every run is bounded in time and unattended (boxes only reach
-// the log).
+// the oracle. Every run is unattended (boxes only reach the log), and every
+// wait ends on what it waits for or when the program's log stops growing
+// (test_support/progress_wait.h).
 
+#include "test_support/progress_wait.h"
 #include "test_support/run_program.h"
 
 #include <windows.h>
@@ -87,9 +89,9 @@ public:
   }
 
   // Returns the exit code, or -1 when the program had to be ended.
-  int Run(const std::string &arguments, DWORD timeoutMs = 30000) {
+  int Run(const std::string &arguments) {
     std::string commandLine = "\"" + folder_ + "Vexa_Emberon.exe\" " + arguments;
-    return test_support::RunProgram(commandLine, work_, timeoutMs);
+    return test_support::RunProgram(commandLine, work_, LogPath());
   }
 
   // Starts the program without waiting; Wait() or Stop() end it.
@@ -108,15 +110,19 @@ public:
     processId_ = process.dwProcessId;
     return true;
   }
-  // The exit code, or -1 when the program had to be ended.
-  int Wait(DWORD timeoutMs) {
+  // The exit code, or -1 when the program had to be ended (the reason is
+  // printed).
+  int Wait() {
     if (process_ == nullptr)
       return -2;
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0)
+    test_support::Patience patience("the program's end");
+    while (WaitForSingleObject(process_, 100) == WAIT_TIMEOUT && patience.goOn(LogSize())) {
+    }
+    if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
       GetExitCodeProcess(process_, &code);
     else
-      code = static_cast<DWORD>(-1);
+      std::printf("%s\n%s\n", patience.why().c_str(), Log().c_str());
     Stop();
     return static_cast<int>(code);
   }
@@ -130,10 +136,10 @@ public:
     CloseHandle(process_);
     process_ = nullptr;
   }
-  // The program's visible 3D window, waiting up to `timeoutMs`.
-  HWND WaitForWindow(DWORD timeoutMs) { return WaitForClass("ShadewrightWindowClass", timeoutMs); }
+  // The program's visible 3D window, once it shows.
+  HWND WaitForWindow() { return WaitForClass("ShadewrightWindowClass"); }
   // The main dialog.
-  HWND WaitForDialog(DWORD timeoutMs) { return WaitForClass("#32770", timeoutMs); }
+  HWND WaitForDialog() { return WaitForClass("#32770"); }
   // A visible window of the program whose class is `className`, or null.
   HWND FindClass(const char *className) {
     struct Search {
@@ -157,16 +163,23 @@ public:
         reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
-  HWND WaitForClass(const char *className, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
+  // Null when the program ends first or its log stops growing.
+  HWND WaitForClass(const char *className) {
+    test_support::Patience patience(std::string("a window of class ") + className);
     do {
       if (HWND found = FindClass(className))
         return found;
       if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
         return nullptr;
       Sleep(50);
-    } while (GetTickCount() - start < timeoutMs);
+    } while (patience.goOn(LogSize()));
+    std::printf("%s\n", patience.why().c_str());
     return nullptr;
+  }
+  // Waits until `done` holds while the program's log grows (see
+  // progress_wait.h).
+  ::testing::AssertionResult WaitUntil(const std::string &what, const std::function<bool()> &done) {
+    return test_support::WaitUntil(what, done, [this] { return LogSize(); });
   }
   const std::string &Folder() const { return folder_; }
   const std::string &Work() const { return work_; }
@@ -199,7 +212,9 @@ public:
     }
   }
 
-  std::string Log() const { return ReadFile(work_ + "_vexa_emberon_log.txt"); }
+  std::string LogPath() const { return work_ + "_vexa_emberon_log.txt"; }
+  std::string Log() const { return ReadFile(LogPath()); }
+  uint64_t LogSize() const { return test_support::FileSize(LogPath()); }
   std::string ProgramConf() const { return ReadFile(folder_ + "conf.xml"); }
   bool WorkHas(const char *name) const { return Exists(work_ + name); }
   bool ProgramHas(const char *name) const { return Exists(folder_ + name); }
@@ -341,8 +356,7 @@ int CountLines(const std::string &text) {
 TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
   HostRun run;
   ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=3000 /benchmark_log_score /width=160 "
-                    "/height=100",
-                    60000),
+                    "/height=100"),
             0)
       << run.Log();
   const std::string log = run.Log();
@@ -362,8 +376,7 @@ TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
 
   // A second run appends to the same file.
   ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=160 "
-                    "/height=100",
-                    60000),
+                    "/height=100"),
             0);
   EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
 }
@@ -428,8 +441,7 @@ TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
   HostRun run;
   run.CopySceneFiles();
   ASSERT_EQ(run.Run(std::string("/nogui /test3d_name=") + r.code +
-                        " /benchmark_duration_ms=3000 /benchmark_log_score /width=160 /height=100" + r.arguments,
-                    90000),
+                        " /benchmark_duration_ms=3000 /benchmark_log_score /width=160 /height=100" + r.arguments),
             0)
       << run.Log();
   const std::string log = run.Log();
@@ -461,7 +473,7 @@ TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
   CopyFileA(scene.c_str(), absolute.c_str(), FALSE);
   for (const std::string &path : {std::string("scenes\\mine.xml"), absolute}) {
     DeleteFileA((run.Work() + "_vexa_emberon_log.txt").c_str());
-    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=160 /height=100 /demofile=\"" + path + "\"", 60000),
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=160 /height=100 /demofile=\"" + path + "\""),
               0)
         << path << "\n"
         << run.Log();
@@ -480,7 +492,7 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
   ASSERT_NE(major, std::string::npos);
   scene.replace(major, std::strlen("gl_version_major=\"2\""), "gl_version_major=\"9\"");
   run.WriteWork("gl9.xml", scene);
-  EXPECT_EQ(run.Run("/nogui /width=96 /height=64 /demofile=\"" + run.Work() + "gl9.xml\"", 30000), 2) << run.Log();
+  EXPECT_EQ(run.Run("/nogui /width=96 /height=64 /demofile=\"" + run.Work() + "gl9.xml\""), 2) << run.Log();
   const std::string log = run.Log();
   for (const char *line : {"[ERROR] Unable to initialize the 3D window.\r\nAn OpenGL 9.1 support is required.\r\n",
                            "[WARNING] Render thread - window main - window3d init failed.\r\n",
@@ -494,7 +506,15 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h);
 std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h);
 
+// The read-back cases keep their window above the other cases' windows (the
+// cases that read nothing run beside them): a window's pixels on the screen
+// are whatever lies on top there.
+void KeepOnTop(HWND window) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
+  KeepOnTop(window);
   RECT client;
   GetClientRect(window, &client);
   POINT origin = {0, 0};
@@ -510,7 +530,10 @@ std::vector<unsigned char> ReadWindow(HWND window, int w, int h);
 
 std::vector<unsigned char> ReadScreen(POINT origin, int w, int h) { return ReadDc(nullptr, origin, w, h); }
 
-std::vector<unsigned char> ReadWindow(HWND window, int w, int h) { return ReadDc(window, {0, 0}, w, h); }
+std::vector<unsigned char> ReadWindow(HWND window, int w, int h) {
+  KeepOnTop(window);
+  return ReadDc(window, {0, 0}, w, h);
+}
 
 std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h) {
   std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
@@ -555,14 +578,14 @@ int RedRun(const std::vector<unsigned char> &rgba, int width, int y) {
 TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
   HostRun run(DataLibrary::kKeyless);
   ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=1000 /width=240 /height=120" + run.MinimalScene()));
-  HWND window = run.WaitForWindow(30000);
+  HWND window = run.WaitForWindow();
   ASSERT_NE(window, nullptr) << run.Log();
   // The scene's init holds 2 s at 50 %: the bar spans half the width, 20
   // pixels high across the middle.
   int width = 0, height = 0, run50 = 0;
   std::vector<unsigned char> pixels;
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 20000) {
+  test_support::Patience patience("the wait screen's bar");
+  while (IsWindow(window) && patience.goOn(run.LogSize())) {
     pixels = ReadClient(window, &width, &height);
     run50 = width > 0 ? RedRun(pixels, width, height / 2) : 0;
     if (run50 > 0)
@@ -587,7 +610,7 @@ TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
     }
   EXPECT_GT(yellow, 20) << "the caption";
   stbi_write_png(BesideTests("host_wait_screen.png").c_str(), width, height, 4, pixels.data(), width * 4);
-  EXPECT_EQ(run.Wait(60000), 0) << run.Log();
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
 // Start and close by the window's close box at varied moments (during the
@@ -598,11 +621,11 @@ void StartAndCloseCycles(int first, int count) {
   for (int cycle = first; cycle < first + count; ++cycle) {
     SCOPED_TRACE(cycle);
     ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /width=96 /height=64")) << cycle;
-    HWND window = run.WaitForWindow(30000);
+    HWND window = run.WaitForWindow();
     ASSERT_NE(window, nullptr) << cycle << "\n" << run.Log();
     Sleep(static_cast<DWORD>((cycle % 5) * 700));
     PostMessageA(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(run.Wait(20000), 0) << "cycle " << cycle << "\n" << run.Log();
+    ASSERT_EQ(run.Wait(), 0) << "cycle " << cycle << "\n" << run.Log();
     EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos) << cycle;
   }
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
@@ -615,11 +638,13 @@ TEST(Host, StartAndCloseCyclesSixteenToTwentyEndWithoutAHang) { StartAndCloseCyc
 
 // ---------------------------------------------------------------- the main dialog
 
-// Unattended runs close a modal dialog after VEXA_EMBERON_UNATTENDED ms: the
-// dialog cases keep theirs up long enough to click it (and no longer).
+// Unattended runs close a modal dialog after VEXA_EMBERON_UNATTENDED ms. The
+// dialog cases close theirs themselves: the longest time the programs take
+// (600000) is only for a case that fails half-way, and a loaded machine
+// never reaches it.
 class DialogTime : public ScopedEnvironment {
 public:
-  explicit DialogTime(const char *milliseconds) : ScopedEnvironment("VEXA_EMBERON_UNATTENDED", milliseconds) {}
+  DialogTime() : ScopedEnvironment("VEXA_EMBERON_UNATTENDED", "600000") {}
 };
 
 const char kSmallConf[] =
@@ -631,16 +656,6 @@ void Click(HWND dialog, int control) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
 }
 
-bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs)
-      return false;
-    Sleep(50);
-  }
-  return true;
-}
-
 bool StartButtonsEnabled(HWND dialog) {
   return IsWindowEnabled(GetDlgItem(dialog, 1029)) && IsWindowEnabled(GetDlgItem(dialog, 1035));
 }
@@ -650,11 +665,11 @@ void SavePng(const std::string &name, const std::vector<unsigned char> &rgba, in
 }
 
 TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
-  DialogTime time("30000");
+  DialogTime time;
   HostRun run;
   run.WriteWork("conf.xml", kSmallConf);
   ASSERT_TRUE(run.Start(""));
-  HWND dialog = run.WaitForDialog(30000);
+  HWND dialog = run.WaitForDialog();
   ASSERT_NE(dialog, nullptr) << run.Log();
   char title[64] = "";
   GetWindowTextA(dialog, title, sizeof title);
@@ -679,18 +694,18 @@ TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
   GetWindowRect(dialog, &r);
   std::vector<unsigned char> pixels;
   int dark = 0;
-  const DWORD start = GetTickCount();
+  test_support::Patience patience("the dialog's paint");
   do {
     Sleep(200);
     pixels = ReadWindow(dialog, r.right - r.left, r.bottom - r.top);
     dark = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)
       dark += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30;
-  } while (dark >= static_cast<int>(pixels.size() / 4 / 2) && GetTickCount() - start < 15000);
+  } while (dark >= static_cast<int>(pixels.size() / 4 / 2) && patience.goOn(run.LogSize()));
   SavePng("host_main_dialog.png", pixels, r.right - r.left, r.bottom - r.top);
   EXPECT_LT(dark, static_cast<int>(pixels.size() / 4 / 2)) << "mostly black";
   PostMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
   EXPECT_NE(run.ProgramConf().find("test_name=\"GPU core burner (Varaz Udidi)\""), std::string::npos)
       << run.ProgramConf();
 }
@@ -703,39 +718,65 @@ TEST(HostDialog, DataLibraryErrorBoxesAreLoggedAndLeaveTheButtonsEnabled) {
       {DataLibrary::kNone, "[ERROR] FATAL ERROR: unable to load emberon data library.\r\n"},
       {DataLibrary::kPartial, "[ERROR] FATAL ERROR: unable to load emberon data pointers.\r\n"},
   };
-  DialogTime time("30000");
+  DialogTime time;
   for (const Row &row : rows) {
     HostRun run(row.library);
     run.WriteWork("conf.xml", kSmallConf);
     ASSERT_TRUE(run.Start(""));
-    HWND dialog = run.WaitForDialog(30000);
+    HWND dialog = run.WaitForDialog();
     ASSERT_NE(dialog, nullptr) << run.Log();
     Click(dialog, 1035);
-    EXPECT_TRUE(WaitFor([&] { return run.Log().find(row.line) != std::string::npos; }, 10000)) << run.Log();
-    EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog); }, 5000));
+    EXPECT_TRUE(run.WaitUntil(row.line, [&] { return run.Log().find(row.line) != std::string::npos; })) << run.Log();
+    EXPECT_TRUE(run.WaitUntil("the start buttons", [&] { return StartButtonsEnabled(dialog); }));
     EXPECT_EQ(run.FindClass("ShadewrightWindowClass"), nullptr);
     PostMessageA(dialog, WM_CLOSE, 0, 0);
-    EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
   }
 }
 
 TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
-  DialogTime time("60000");
+  DialogTime time;
   HostRun run(DataLibrary::kKeyless);
   run.WriteWork("conf.xml", kSmallConf);
   ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000 /benchmark_log_score" + run.MinimalScene()));
-  HWND dialog = run.WaitForDialog(30000);
+  HWND dialog = run.WaitForDialog();
   ASSERT_NE(dialog, nullptr) << run.Log();
   Click(dialog, 1035);
-  HWND window = run.WaitForWindow(30000);
+  HWND window = run.WaitForWindow();
   ASSERT_NE(window, nullptr) << run.Log();
   EXPECT_FALSE(StartButtonsEnabled(dialog)) << "off while the test runs";
-  // 2 s of init, 4 s of warm-up, 1 s measured: the score screen stays.
-  Sleep(10000);
+  // The progress bar (green, along an edge) shows while the benchmark
+  // runs and is gone on the score screen, which then stays: ten of its
+  // frames (the centre's colour pulses from frame to frame) pass and the
+  // window is still there. The picture's change is the progress.
+  int w = 0, h = 0, scoreFrames = 0;
+  bool barSeen = false;
+  uint32_t centre = 0;
+  std::vector<unsigned char> pixels;
+  test_support::Patience patience("the score screen's frames");
+  while (IsWindow(window) && scoreFrames < 10 && patience.goOn(centre)) {
+    pixels = ReadClient(window, &w, &h);
+    if (w <= 0 || h <= 0)
+      continue;
+    int green = 0;
+    for (int y : {10, h - 10})
+      for (int x = 0; x < w; ++x) {
+        const unsigned char *p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
+        green += p[1] > 180 && p[0] < 100 && p[2] < 100;
+      }
+    const unsigned char *c = &pixels[(static_cast<size_t>(h / 2) * w + w / 2) * 4];
+    const uint32_t now = c[0] << 16 | c[1] << 8 | c[2];
+    if (green > w / 4)
+      barSeen = true;
+    else if (barSeen && now != centre)
+      ++scoreFrames;
+    centre = now;
+    Sleep(50);
+  }
+  EXPECT_TRUE(barSeen) << patience.why();
+  EXPECT_EQ(scoreFrames, 10) << patience.why();
   EXPECT_TRUE(IsWindow(window)) << "the score screen waits for the user";
   EXPECT_EQ(run.Log().find("[Benchmark_Score]"), std::string::npos) << "never stop-demo";
-  int w = 0, h = 0;
-  const std::vector<unsigned char> pixels = ReadClient(window, &w, &h);
   ASSERT_EQ(w, 160);
   SavePng("host_score_screen.png", pixels, w, h);
   int white = 0;  // the score screen's text
@@ -743,34 +784,37 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
     white += pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200;
   EXPECT_GT(white, 50);
   PostMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return StartButtonsEnabled(dialog) && !IsWindow(window); }, 20000));
+  EXPECT_TRUE(run.WaitUntil("the window's end and the start buttons",
+                            [&] { return StartButtonsEnabled(dialog) && !IsWindow(window); }));
   PostMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
   EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "no completed benchmark, no row";
 }
 
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
 // dialog sessions of ten (each well inside the per-case time limit).
 void DialogCycles(int first, int count) {
-  DialogTime time("110000");
+  DialogTime time;
   HostRun run;
   run.WriteWork("conf.xml",
                 "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"96\"\n"
                 "\t\theight=\"64\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>");
   ASSERT_TRUE(run.Start(""));
-  HWND dialog = run.WaitForDialog(30000);
+  HWND dialog = run.WaitForDialog();
   ASSERT_NE(dialog, nullptr) << run.Log();
   for (int cycle = first; cycle < first + count; ++cycle) {
     SCOPED_TRACE(cycle);
     Click(dialog, cycle % 2 == 0 ? 1029 : 1035);
-    HWND window = run.WaitForWindow(20000);
+    HWND window = run.WaitForWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     Sleep(static_cast<DWORD>((cycle % 3) * 300));
     PostMessageA(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window) && StartButtonsEnabled(dialog); }, 20000)) << run.Log();
+    ASSERT_TRUE(run.WaitUntil("the window's end and the start buttons",
+                              [&] { return !IsWindow(window) && StartButtonsEnabled(dialog); }))
+        << run.Log();
   }
   PostMessageA(dialog, WM_CLOSE, 0, 0);
-  EXPECT_EQ(run.Wait(20000), 0) << run.Log();
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
 TEST(HostDialog, StartAndCloseCyclesOneToTenWithoutAHang) { DialogCycles(0, 10); }

@@ -1,6 +1,7 @@
 #include "run_options.h"
 
 #include "app_log.h"
+#include "test_support/progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -289,8 +290,9 @@ TEST(SettingsFile, RandomMutationsAlwaysEnd) {
       ++done;
     }
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (done < 4000 && std::chrono::steady_clock::now() < deadline)
+  // The mutations read are the progress: a reader stuck on one is a hang.
+  test_support::Patience patience("4000 mutations read");
+  while (done < 4000 && patience.goOn(static_cast<uint64_t>(done.load())))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (done < 4000) {
     std::lock_guard<std::mutex> hold(currentLock);

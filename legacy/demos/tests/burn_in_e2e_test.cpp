@@ -17,10 +17,8 @@
 
 namespace {
 
-// The burn-in window of another process, once it shows.
-HWND WaitForBurnInWindow(const Program &program, DWORD timeoutMs) {
-  return WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, timeoutMs);
-}
+// The burn-in window of another process, once it exists.
+HWND WaitForBurnInWindow(const Program &program) { return WaitForWindowOfClass("Tuftor3DWindow", program); }
 
 TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   char profile[MAX_PATH];
@@ -30,16 +28,16 @@ TEST(BurnInProgram, StabilityRunWithTwoSimulatedGpusLogsTemperatures) {
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=400 /height=400 "
                             "/log_temperature /render_gpu_monitor=1 /render_temp_graph=1",
                             profile));
-  HWND window = WaitForBurnInWindow(program, 60000);
+  HWND window = WaitForBurnInWindow(program);
   ASSERT_NE(nullptr, window) << program.log();
   // Three seconds of samples of both GPUs.
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
-  const DWORD start = GetTickCount();
-  while (CountElements(ReadFile(xmlPath), "<temperature ") < 6 && GetTickCount() - start < 90000)
-    Sleep(200);
+  EXPECT_TRUE(test_support::WaitUntil(
+      "six temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 6; },
+      [&] { return test_support::FileSize(xmlPath) + ProgramProgress(program); }, 200));
   SaveWindowPng(window, "burn_in_two_gpus.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  EXPECT_EQ(0, program.wait()) << program.log();
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv"));
 
   tinyxml2::XMLDocument doc;
@@ -76,12 +74,11 @@ TEST(BurnInProgram, CoreProfileStabilityRunEndsByEscape) {
   Program program("burn_in_e2e_core");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2102 /run_mode=2 /width=200 /height=150 "
                             "/gl3_core_profile"));
-  HWND window = WaitForBurnInWindow(program, 60000);
+  HWND window = WaitForBurnInWindow(program);
   ASSERT_NE(nullptr, window);
-  Sleep(3000);
   SaveWindowPng(window, "burn_in_gl3_core_program.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0, program.wait(60000));
+  EXPECT_EQ(0, program.wait());
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find("context with core profile init ok.")) << log;
   EXPECT_NE(std::string::npos, log.find("demo finished - exit ok.")) << log;
@@ -149,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDirect3D,
 TEST(BurnInProgram, ZelbenchWithoutItsFlagImageFailsInit) {
   Program program("burn_in_e2e_zelbench_no_flags", false);
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240"));
-  EXPECT_NE(0, program.wait(60000));
+  EXPECT_NE(0, program.wait());
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find("Vexa tex01 texture loading failed")) << log;
   EXPECT_EQ(std::string::npos, log.find("demo finished - exit ok.")) << log;
@@ -191,14 +188,13 @@ TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
   Program program("zelbench_2206");
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2206 /run_mode=1 /width=320 /height=240 "
                             "/log_score"));
-  HWND window = WaitForBurnInWindow(program, 60000);
+  HWND window = WaitForBurnInWindow(program);
   ASSERT_NE(nullptr, window);
-  // Init shows the window when it is done.
-  for (int i = 0; i < 600 && !IsWindowVisible(window); ++i) Sleep(100);
-  const WindowCapture capture = CaptureWindow(window);
+  EXPECT_TRUE(WaitUntilVisible(window, program));
+  const WindowCapture capture = CaptureWindow(window, 0.5);
   capture.savePng("zelbench_2206_program.png");
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  EXPECT_EQ(0, program.wait()) << program.log();
   // The scene behind its texts fills the client area below the menu.
   EXPECT_GE(capture.drawnShare(), 0.5) << "drawn share of the client area";
   const std::string log = program.log();

@@ -31,8 +31,11 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "test_support/progress_wait.h"
+
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -42,32 +45,53 @@
 
 namespace {
 
-// Runs this thread's message loop until WM_QUIT or the timeout; true when
-// the quit message came (its code in *exitCode). `at` (ms after the start)
-// and `action` run once from inside the loop.
-bool PumpUntilQuit(DWORD timeoutMs, int *exitCode = nullptr, DWORD at = 0,
-                   void (*action)() = nullptr) {
-  const DWORD start = GetTickCount();
+// A run's progress: its frames and milliseconds, the 3D window's title (the
+// render thread sets it once a second) and the log's length.
+uint64_t RunProgress() {
+  uint64_t progress = test_support::FileSize("emberon_log.txt") + g_benchmarkFrames.load() +
+                      g_benchmarkElapsedMs.load();
+  if (HWND window = g_burnInWindow.load()) {
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    progress += std::hash<std::string>()(title);
+  }
+  return progress;
+}
+
+// Runs this thread's message loop until WM_QUIT (its code in *exitCode), or
+// for `sliceMs` when that is not 0 (true only when the quit came). `at` (ms
+// after the start) and `action` run once from inside the loop. Without a
+// slice it waits while the run makes progress (see progress_wait.h).
+::testing::AssertionResult PumpMessages(DWORD sliceMs, int *exitCode, DWORD at, void (*action)()) {
+  test_support::Patience patience("the run's end (WM_QUIT)");
   bool acted = false;
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         if (exitCode) *exitCode = static_cast<int>(msg.wParam);
-        return true;
+        return ::testing::AssertionSuccess();
       }
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    const DWORD elapsed = GetTickCount() - start;
+    const DWORD elapsed = patience.elapsedMs();
     if (action && !acted && elapsed >= at) {
       acted = true;
       action();
     }
-    if (elapsed > timeoutMs) return false;
+    if (sliceMs != 0 && elapsed > sliceMs) return ::testing::AssertionFailure() << "no quit in the slice";
+    if (sliceMs == 0 && !patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
+
+::testing::AssertionResult PumpUntilQuit(int *exitCode = nullptr, DWORD at = 0, void (*action)() = nullptr) {
+  return PumpMessages(0, exitCode, at, action);
+}
+
+// Handles this thread's messages for a moment.
+void PumpFor(DWORD sliceMs) { PumpMessages(sliceMs, nullptr, 0, nullptr); }
 
 struct Capture {
   std::mutex mutex;
@@ -191,7 +215,7 @@ TEST_F(BurnInRun, Gl2BenchmarkEndsWithAScore) {
   g_runParams.maxTimeMs = 2500;  // two full seconds of statistics
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit(&code)) << "the benchmark did not end";
   EXPECT_EQ(0, code);
   EXPECT_GT(g_runResults.score, 0);
   EXPECT_EQ(1, g_runResults.benchmarkCompleted);
@@ -222,7 +246,7 @@ TEST_F(BurnInRun, RunOverridesStayOutOfTheSettingsFile) {
   g_runParams.runMode = kRunModeBenchmark;
   g_runParams.maxTimeMs = 1500;
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(90000)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit()) << "the benchmark did not end";
   ASSERT_EQ(1, g_runResults.benchmarkCompleted);
   // The run worked with its overrides...
   EXPECT_EQ(kFurryVexa, g_runOptions.furry_object);
@@ -258,7 +282,7 @@ TEST_F(BurnInRun, EscapeEndsABenchmarkInItsWarmupWithoutResults) {
   g_runParams.maxTimeMs = 1000;
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostEscape));
+  ASSERT_TRUE(PumpUntilQuit(&code, 1500, PostEscape));
   EXPECT_EQ(0, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   EXPECT_EQ(0, g_runResults.benchmarkDone);
@@ -280,7 +304,7 @@ TEST_F(BurnInRun, MenuExitEndsAStabilityRun) {
   ASSERT_NE(nullptr, window);
   EXPECT_NE(nullptr, GetMenu(window)) << "menu 109 of the resources";
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(60000, &code, 1500, PostMenuExit));
+  ASSERT_TRUE(PumpUntilQuit(&code, 1500, PostMenuExit));
   EXPECT_EQ(0, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   ExpectNothingLeft();
@@ -322,18 +346,18 @@ TEST_P(BurnInDraws, SceneAndHud) {
   }
   SetDemoFrameObserverForTesting(CaptureFrames);
   ASSERT_TRUE(StartBurnIn());
-  // Escape once both pictures were taken (or after the timeout).
-  const DWORD start = GetTickCount();
+  // Escape once both pictures were taken (or the run stopped making progress).
+  test_support::Patience patience("the two captures");
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(g_capture.mutex);
       if (!g_capture.second.empty()) break;
     }
-    if (GetTickCount() - start > 60000) break;
-    PumpUntilQuit(50);
+    if (!patience.goOn(RunProgress())) break;
+    PumpFor(50);
   }
   PostEscape();
-  ASSERT_TRUE(PumpUntilQuit(30000));
+  ASSERT_TRUE(PumpUntilQuit());
   ExpectNothingLeft();
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
@@ -406,17 +430,17 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
     }
     SetDemoFrameObserverForTesting(CaptureFrames);
     ASSERT_TRUE(StartBurnIn());
-    const DWORD start = GetTickCount();
+    test_support::Patience patience("the two captures");
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(g_capture.mutex);
         if (!g_capture.second.empty()) break;
       }
-      if (GetTickCount() - start > 60000) break;
-      PumpUntilQuit(50);
+      if (!patience.goOn(RunProgress())) break;
+      PumpFor(50);
     }
     PostEscape();
-    ASSERT_TRUE(PumpUntilQuit(30000));
+    ASSERT_TRUE(PumpUntilQuit());
     ExpectNothingLeft();
     std::lock_guard<std::mutex> lock(g_capture.mutex);
     ASSERT_FALSE(g_capture.first.empty());
@@ -465,7 +489,7 @@ TEST_F(BurnInRun, Gl3OverlayPassRestoresTheDepthTest) {
     g_depthAfter2D[0] = g_depthAfter2D[1] = -1;
     SetDemoFrameObserverForTesting(CheckDepthStateAround2D);
     ASSERT_TRUE(StartBurnIn());
-    ASSERT_TRUE(PumpUntilQuit(60000));
+    ASSERT_TRUE(PumpUntilQuit());
     ExpectNothingLeft();
     EXPECT_EQ(0, g_depthAfter2D[0].load()) << "depth test was off before the overlay pass";
     EXPECT_EQ(1, g_depthAfter2D[1].load()) << "depth test was on before the overlay pass";
@@ -504,14 +528,14 @@ void WatchTwoRuns(cNyx5Demo &demo, uint32_t frame) {
 
 void CountRunEnd(bool) { ++g_twoRuns.ended; }
 
-// Pumps messages until `done` or the timeout; false on the timeout.
-bool PumpUntil(DWORD timeoutMs, bool (*done)()) {
-  const DWORD start = GetTickCount();
+// Pumps messages until `done`, while the run makes progress.
+::testing::AssertionResult PumpUntil(const char *what, bool (*done)()) {
+  test_support::Patience patience(what);
   while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    PumpUntilQuit(20);
+    if (!patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
+    PumpFor(20);
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
@@ -522,24 +546,26 @@ TEST_F(BurnInRun, TwoRunsInOneProcessSecondAtDefaults) {
   SetDemoFrameObserverForTesting(WatchTwoRuns);
 
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntil(60000, [] { return g_twoRuns.frames[0].load() >= 3; }));
+  ASSERT_TRUE(PumpUntil("three frames of the first run", [] { return g_twoRuns.frames[0].load() >= 3; }));
   PostMessageA(g_burnInWindow.load(), WM_KEYDOWN, VK_F1, 0);
-  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.meterYWithHelp.load() != -1; })) << "F1 showed no help";
+  ASSERT_TRUE(PumpUntil("the help's meter position", [] { return g_twoRuns.meterYWithHelp.load() != -1; }))
+      << "F1 showed no help";
   EXPECT_NE(defaultMeterY, g_twoRuns.meterYWithHelp.load()) << "the help moves the load meter";
   PostEscape();
-  ASSERT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 1; }));
+  ASSERT_TRUE(PumpUntil("the first run's end", [] { return g_twoRuns.ended.load() == 1; }));
   ExpectNothingLeft();
 
   // The launcher starts the next run from g_options as the user left them.
   g_twoRuns.run = 1;
   ASSERT_TRUE(StartBurnIn());
-  const bool drew = PumpUntil(60000, [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
+  const bool drew = !!PumpUntil("five frames of the second run",
+                                [] { return g_twoRuns.frames[1].load() >= 5 || g_twoRuns.ended.load() > 1; });
   EXPECT_TRUE(drew);
   EXPECT_GE(g_twoRuns.frames[1].load(), 5u) << "the second run quit at once";
   EXPECT_EQ(1, g_twoRuns.ended.load()) << "the second run ended by itself";
   EXPECT_EQ(defaultMeterY, g_twoRuns.meterYAtFirstFrame[1].load());
   PostEscape();
-  EXPECT_TRUE(PumpUntil(30000, [] { return g_twoRuns.ended.load() == 2; }));
+  EXPECT_TRUE(PumpUntil("the second run's end", [] { return g_twoRuns.ended.load() == 2; }));
   SetRunEndHandler(nullptr);
   ExpectNothingLeft();
 }
@@ -562,7 +588,7 @@ TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
   UseTwoGpus();
   SetDemoFrameObserverForTesting(EscapeAfterThreeSamples);
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   ExpectNothingLeft();
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   EXPECT_FLOAT_EQ(61.0f, g_runResults.maxGpuTemperature);
@@ -591,10 +617,12 @@ TEST_F(BurnInRun, StabilityRunLogsTemperaturesOfTwoGpus) {
 class SlowInitDemo : public cNyx5Demo_OpenGL_2 {
 public:
   bool init(HWND window, int width, int height) override {
+    initBegun.store(true);
     Sleep(1500);
     SetWindowTextA(window, "slow init");
     return cNyx5Demo_OpenGL_2::init(window, width, height);
   }
+  static inline std::atomic<bool> initBegun{false};
 };
 
 cNyx5Demo *MakeSlowDemo(DemoClass) { return new SlowInitDemo(); }
@@ -603,14 +631,20 @@ TEST_F(BurnInRun, StopDuringASlowInitWaitsForTheThread) {
   g_options.test3d = 2003;
   g_runParams.runMode = kRunModeStability;
   SetDemoFactoryForTesting(MakeSlowDemo);
+  SlowInitDemo::initBegun = false;
   ASSERT_TRUE(StartBurnIn());
-  Sleep(200);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the demo's init", [] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return SlowInitDemo::initBegun.load();
+  }, RunProgress));
   const DWORD start = GetTickCount();
   EXPECT_TRUE(CloseBurnIn());
   EXPECT_GE(GetTickCount() - start, 1000u) << "the stop must wait for the init to end";
   ExpectNothingLeft();
   int code = -1;
-  EXPECT_TRUE(PumpUntilQuit(1000, &code));
+  EXPECT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(0, code);
 }
 
@@ -619,7 +653,7 @@ TEST_F(BurnInRun, UnknownTestIdEndsTheRunAsFailed) {
   g_runParams.runMode = kRunModeBenchmark;
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(30000, &code));
+  ASSERT_TRUE(PumpUntilQuit(&code));
   EXPECT_EQ(2, code);
   EXPECT_EQ(0, g_runResults.benchmarkCompleted);
   ExpectNothingLeft();
@@ -635,14 +669,14 @@ TEST_F(BurnInRun, SizesAreDefaultedAndClamped) {
   EXPECT_EQ(480, g_runParams.height);
   EXPECT_LT(g_runParams.clientWidth, 640) << "the size is the outer size";
   EXPECT_GT(g_runParams.clientWidth, 600);
-  PumpUntilQuit(30000);
+  PumpUntilQuit();
   g_runParams.width = 5000;
   g_runParams.height = 300;
   g_maxViewportSize = 512;
   ASSERT_TRUE(StartBurnIn());
   EXPECT_EQ(512, g_runParams.width);
   EXPECT_EQ(300, g_runParams.height);
-  PumpUntilQuit(30000);
+  PumpUntilQuit();
   ExpectNothingLeft();
 }
 
@@ -677,7 +711,7 @@ TEST_F(BurnInRun, FailedInitEndsTheRunAndTerminateRunsTwiceSafely) {
     g_runParams.runMode = kRunModeBenchmark;
     ASSERT_TRUE(StartBurnIn());
     int code = -1;
-    EXPECT_TRUE(PumpUntilQuit(60000, &code)) << test3d;
+    EXPECT_TRUE(PumpUntilQuit(&code)) << test3d;
     EXPECT_EQ(2, code) << test3d << ": a run that could not start";
     EXPECT_EQ(0, g_runResults.benchmarkCompleted);
     ExpectNothingLeft();
@@ -743,7 +777,7 @@ TEST_F(BurnInRun, CustomMapsAreReloadedBetweenFrames) {
   g_runParams.runMode = kRunModeStability;
   SetDemoFrameObserverForTesting(ReloadMaps);
   ASSERT_TRUE(StartBurnIn());
-  ASSERT_TRUE(PumpUntilQuit(90000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(g_reload.done);
   EXPECT_EQ(300u, g_reload.furWidth);
   EXPECT_EQ(300u, g_reload.furHeight);
@@ -777,7 +811,7 @@ TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
   SetDemoFactoryForTesting(MakeShortZelbench);
   ASSERT_TRUE(StartBurnIn());
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(90000, &code)) << "the benchmark did not end";
+  ASSERT_TRUE(PumpUntilQuit(&code)) << "the benchmark did not end";
   EXPECT_EQ(0, code);
   ExpectNothingLeft();
   EXPECT_EQ(1, g_runResults.benchmarkCompleted);
@@ -821,18 +855,18 @@ TEST_F(BurnInRun, ZelbenchPanelClickPostedToTheWindowTogglesPostFx) {
   ASSERT_TRUE(StartBurnIn());
   HWND window = g_burnInWindow.load();
   ASSERT_NE(nullptr, window);
-  ASSERT_TRUE(PumpUntil(90000, [] { return g_panelFrames.load() >= 2; })) << "no frames";
+  ASSERT_TRUE(PumpUntil("two frames with the panel", [] { return g_panelFrames.load() >= 2; })) << "no frames";
   POINT row;
   ASSERT_EQ(1, TwGetRowCentre("VexaEmberon", "PostFX (key P)", &row));
   const unsigned char before = LoadFlag(g_runOptions.render_post_fx);
   for (unsigned char expected : {static_cast<unsigned char>(!before), before}) {
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
     PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
-    PumpUntilQuit(300);
+    PumpFor(300);
     EXPECT_EQ(expected, LoadFlag(g_runOptions.render_post_fx));
   }
   int code = -1;
-  ASSERT_TRUE(PumpUntilQuit(30000, &code, 0, PostEscape));
+  ASSERT_TRUE(PumpUntilQuit(&code, 0, PostEscape));
   EXPECT_EQ(0, code);
   ExpectNothingLeft();
 }

@@ -1,14 +1,19 @@
 // Test helpers of the end-to-end cases that start VexaEmberon.exe under
 // Wine in a program folder of their own (the program writes its log, score
 // file and temperature log there): the process, its files, a window of
-// another process and a PNG of what the screen shows under it. Header only:
-// each test program that includes it also defines the stb_image_write
-// implementation once.
+// another process and a PNG of what the screen shows under it. Every wait
+// ends on what it waits for, or when the program stops making progress
+// (test_support/progress_wait.h). Header only: each test program that
+// includes it also defines the stb_image_write implementation once.
 #pragma once
+
+#include "test_support/progress_wait.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -46,6 +51,12 @@ inline std::string Column(const std::string &header, const std::string &row, con
     if (names[i] == name) return values[i];
   return "";
 }
+
+class Program;
+// The program's progress: its log's length, and the titles and pictures of
+// its windows (a heavy scene's frame can take minutes on a loaded machine,
+// and a benchmark writes nothing to its log while it runs).
+inline uint64_t ProgramProgress(const Program &program);
 
 class Program {
 public:
@@ -87,9 +98,16 @@ public:
     SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
     return ok != FALSE;
   }
-  // The exit code, or -1 when the program did not end in time.
-  int wait(DWORD timeoutMs) {
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+  // The exit code, or -1 when the wait gave up: the program's log stopped
+  // growing (the reason is printed).
+  int wait() {
+    test_support::Patience patience("the end of the program in " + folder);
+    while (WaitForSingleObject(process.hProcess, 500) == WAIT_TIMEOUT) {
+      if (!patience.goOn(ProgramProgress(*this))) {
+        std::printf("%s\n", patience.why().c_str());
+        return -1;
+      }
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
@@ -97,30 +115,41 @@ public:
     process = {};
     return static_cast<int>(code);
   }
-  int run(const std::string &arguments, DWORD timeoutMs = 120000) {
-    return start(arguments) ? wait(timeoutMs) : -2;
-  }
+  int run(const std::string &arguments) { return start(arguments) ? wait() : -2; }
   std::string log() const { return ReadFile(folder + "emberon_log.txt"); }
+  // The log's length: the program's progress.
+  uint64_t logSize() const { return test_support::FileSize(folder + "emberon_log.txt"); }
+  bool ended() const { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }
 
   std::string folder;
   PROCESS_INFORMATION process = {};
 };
 
-// A top-level window of the class that belongs to the process `processId`,
-// once it shows. Other tests' programs run side by side with windows of the
-// same class: a window found by its class alone could be theirs.
-inline HWND WaitForWindowOfClass(const char *windowClass, DWORD processId, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
+// A top-level window of the class that belongs to `program`, once it
+// exists; null when the program ends first or stops making progress (the
+// reason is printed). Other tests' programs run side by side with windows
+// of the same class: a window found by its class alone could be theirs.
+inline HWND WaitForWindowOfClass(const char *windowClass, const Program &program) {
+  test_support::Patience patience(std::string("a window of class ") + windowClass);
+  while (!program.ended() && patience.goOn(ProgramProgress(program))) {
     for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
          window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
       DWORD owner = 0;
       GetWindowThreadProcessId(window, &owner);
-      if (owner == processId) return window;
+      if (owner == program.process.dwProcessId) return window;
     }
     Sleep(100);
   }
+  if (!patience.why().empty()) std::printf("%s\n", patience.why().c_str());
   return nullptr;
+}
+
+// Waits until `window` (of `program`) is visible: its init shows it when it
+// is done.
+inline ::testing::AssertionResult WaitUntilVisible(HWND window, const Program &program) {
+  return test_support::WaitUntil(
+      "the window to show", [&] { return IsWindowVisible(window) || !IsWindow(window); },
+      [&] { return ProgramProgress(program); }, 100);
 }
 
 inline int CountElements(const std::string &text, const char *what) {
@@ -198,6 +227,32 @@ inline WindowCapture ReadScreenUnder(HWND window) {
   return capture;
 }
 
+namespace e2e_detail {
+struct ProgressSearch {
+  DWORD processId;
+  uint64_t sum;
+};
+
+inline BOOL CALLBACK AddWindowProgress(HWND window, LPARAM data) {
+  auto *s = reinterpret_cast<ProgressSearch *>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
+  char title[256] = "";
+  GetWindowTextA(window, title, sizeof title);
+  const WindowCapture picture = ReadScreenUnder(window);
+  s->sum += std::hash<std::string>()(title) +
+            std::hash<std::string>()(std::string(picture.rgba.begin(), picture.rgba.end()));
+  return TRUE;
+}
+}  // namespace e2e_detail
+
+inline uint64_t ProgramProgress(const Program &program) {
+  e2e_detail::ProgressSearch search = {program.process.dwProcessId, program.logSize()};
+  EnumWindows(e2e_detail::AddWindowProgress, reinterpret_cast<LPARAM>(&search));
+  return search.sum;
+}
+
 // The top-left corner where a w x h window on a screen of sw x sh overlaps
 // the rectangles `others` least (not at all where it can), scanned in steps
 // of 16 pixels from the bottom-right corner: the tests' other windows open
@@ -246,7 +301,9 @@ inline BOOL CALLBACK AddVisibleWindow(HWND other, LPARAM param) {
 // take turns at this (a named mutex), so that two never pick one place.
 inline void PlaceOnTopAlone(HWND window) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "VexaEmberonE2EWindowPlacement");
-  const DWORD waited = turn ? WaitForSingleObject(turn, 10000) : WAIT_FAILED;
+  // Each holder keeps it for two moves of a window; one that dies holding
+  // it leaves it abandoned, which ends this wait too.
+  const DWORD waited = turn ? WaitForSingleObject(turn, INFINITE) : WAIT_FAILED;
   RECT r;
   GetWindowRect(window, &r);
   std::pair<HWND, std::vector<RECT>> others(window, {});
@@ -260,20 +317,27 @@ inline void PlaceOnTopAlone(HWND window) {
   if (turn) CloseHandle(turn);
 }
 
-// A capture of `window` once the program has drawn a frame into it: the
-// window is placed on top alone, then the screen under it is read until
-// some of its client area is no longer black or `timeoutMs` has passed (the
-// last capture then). On the software rasteriser a heavy scene's frame can
-// take most of a minute while other suites' programs run. Afterwards the
-// window is no longer topmost, so that it does not hide later windows.
-inline WindowCapture CaptureWindow(HWND window, DWORD timeoutMs = 60000) {
+// A capture of `window` once the program has drawn into it: the window is
+// placed on top alone, then the screen under it is read until more than
+// `drawn` of its client area is no longer black (the share a case's check
+// asks for), or the wait gives up (the last capture then): the window is
+// gone, or its picture and title have stopped changing. On the software
+// rasteriser a heavy scene's frame can take minutes while other suites'
+// programs run, and a moved window shows black until its next frame.
+// Afterwards the window is no longer topmost, so that it does not hide later
+// windows.
+inline WindowCapture CaptureWindow(HWND window, double drawn = 0.01) {
   PlaceOnTopAlone(window);
-  const DWORD start = GetTickCount();
+  test_support::Patience patience("a drawn frame in the window");
   WindowCapture capture;
   for (;;) {
     Sleep(200);
     capture = ReadScreenUnder(window);
-    if (capture.drawnShare() > 0.01 || GetTickCount() - start >= timeoutMs) break;
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    const uint64_t progress = std::hash<std::string>()(title) +
+                              std::hash<std::string>()(std::string(capture.rgba.begin(), capture.rgba.end()));
+    if (capture.drawnShare() > drawn || !IsWindow(window) || !patience.goOn(progress)) break;
   }
   SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return capture;

@@ -17,6 +17,7 @@
 #include "message_boxes.h"
 #include "zelbench_glsl.h"
 #include "zelbench_programs.h"
+#include "test_support/progress_wait.h"
 
 #include <windows.h>
 
@@ -403,10 +404,18 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   ASSERT_NE(nullptr, demo->clothThread);
   ASSERT_NE(nullptr, demo->fluidThread);
   const HANDLE cloth = demo->clothThread, fluid = demo->fluidThread;
-  for (int i = 0; i < 3; ++i) {
-    Frame(0.5f);
-    Sleep(50);
-  }
+  for (int i = 0; i < 3; ++i) Frame(0.5f);
+  auto steps = [&] {
+    return static_cast<uint64_t>(demo->subTests[kZelbenchPhysX].clothSimulations) +
+           demo->subTests[kZelbenchPhysX].fluidSimulations;
+  };
+  EXPECT_TRUE(test_support::WaitUntil(
+      "steps of both threads",
+      [&] {
+        return demo->subTests[kZelbenchPhysX].clothSimulations > 0 &&
+               demo->subTests[kZelbenchPhysX].fluidSimulations > 0;
+      },
+      steps, 10));
   EXPECT_EQ(cloth, demo->clothThread);
   EXPECT_EQ(fluid, demo->fluidThread);
   EXPECT_GT(demo->subTests[kZelbenchPhysX].clothSimulations, 0);
@@ -802,8 +811,13 @@ TEST_F(ZelbenchDemo, HandOffCopiesNeverChangeWhileTheRendererHoldsThem) {
   ASSERT_NE(nullptr, demo->clothThread);
   ASSERT_NE(nullptr, demo->fluidThread);
 
+  // The threads' steps are the progress; five copies of each are awaited.
+  auto steps = [&] {
+    return static_cast<uint64_t>(demo->subTests[0].clothSimulations) + demo->subTests[0].fluidSimulations;
+  };
   int clothCopies = 0, fluidCopies = 0;
-  for (const DWORD end = GetTickCount() + 2000; GetTickCount() < end;) {
+  test_support::Patience patience("five copies of the flags and of the fluid");
+  while ((clothCopies < 5 || fluidCopies < 5) && patience.goOn(steps())) {
     if (flag1.copied.load(std::memory_order_acquire) == 1 &&
         flag2.copied.load(std::memory_order_acquire) == 1) {
       const uint64_t a = FlagChecksum(flag1), b = FlagChecksum(flag2);
@@ -826,17 +840,19 @@ TEST_F(ZelbenchDemo, HandOffCopiesNeverChangeWhileTheRendererHoldsThem) {
     }
     Sleep(1);
   }
-  EXPECT_GE(clothCopies, 5);
-  EXPECT_GE(fluidCopies, 5);
+  EXPECT_GE(clothCopies, 5) << patience.why();
+  EXPECT_GE(fluidCopies, 5) << patience.why();
 
-  // Flag 1 taken, flag 2 held: no new copy of either.
-  for (const DWORD end = GetTickCount() + 2000;
-       GetTickCount() < end && !(flag1.copied.load() == 1 && flag2.copied.load() == 1);)
-    Sleep(1);
+  // Flag 1 taken, flag 2 held: no new copy of either while the cloth takes
+  // a few more steps.
+  ASSERT_TRUE(test_support::WaitUntil(
+      "both flags copied", [&] { return flag1.copied.load() == 1 && flag2.copied.load() == 1; }, steps, 1));
   ASSERT_EQ(1, flag2.copied.load());
   const uint64_t held1 = FlagChecksum(flag1);
   flag1.copied.store(0, std::memory_order_release);
-  Sleep(200);
+  const int clothSteps = demo->subTests[0].clothSimulations;
+  ASSERT_TRUE(test_support::WaitUntil(
+      "three more cloth steps", [&] { return demo->subTests[0].clothSimulations >= clothSteps + 3; }, steps, 1));
   EXPECT_EQ(0, flag1.copied.load()) << "both flags gate the cloth copy";
   EXPECT_EQ(held1, FlagChecksum(flag1));
   EXPECT_GT(demo->subTests[0].clothSimulations, 0) << "steps go on meanwhile";

@@ -22,6 +22,7 @@
 #include "gpu_sim.h"
 #include "probe_gpu_facts.h"
 #include "probe_gpu_state.h"
+#include "test_support/progress_wait.h"
 
 using namespace gpu_sensors;
 
@@ -386,9 +387,10 @@ TEST_F(ProbeGpuLibrary, MixedBoardsSortedByBusAndReadFromTheRightBoard) {
   });
 
   GpuSim &sim = ProcessGpuSim();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+  // Until both threads have done their share, however slowly they run.
+  test_support::Patience patience("three polls and eleven rounds of reads");
   int rounds = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  while ((polls.load() < 3 || rounds <= 10) && patience.goOn(static_cast<uint64_t>(polls.load()) + rounds)) {
     for (const Board &b : boards) {
       SCOPED_TRACE(b.name);
       const int32_t n = onBus(b.bus);
@@ -425,7 +427,7 @@ TEST_F(ProbeGpuLibrary, MixedBoardsSortedByBusAndReadFromTheRightBoard) {
   }
   stop = true;
   monitor.join();
-  EXPECT_GE(polls.load(), 3);
+  EXPECT_GE(polls.load(), 3) << patience.why();
   EXPECT_GT(rounds, 10);
 
   ASSERT_TRUE(ProbeGPU::shutdown());

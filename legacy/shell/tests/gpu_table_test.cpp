@@ -2,6 +2,7 @@
 
 #include "fake_gpu_probe.h"
 #include "log_watch.h"
+#include "test_support/progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,7 @@ TEST_F(TableFixture, MonitorThreadPollsAndStopsWithinTwoPeriods) {
   app.monitorPeriodMs = 300;
   const int before = probe.polls.load();
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
-  Sleep(700);
-  EXPECT_GE(probe.polls.load() - before, 2);
+  EXPECT_TRUE(test_support::WaitUntil("two polls", [&] { return probe.polls.load() - before >= 2; }));
   const DWORD start = GetTickCount();
   EXPECT_TRUE(StopGpuMonitorThread(app));
   EXPECT_LT(GetTickCount() - start, 600u);
@@ -186,22 +186,22 @@ TEST_F(TableFixture, RunningMonitorPostsToALauncherSetLater) {
   app.monitorPeriodMs = 1;
   const int before = probe.polls.load();
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
-  // Bounds reached only by a hang: progress ends each wait.
-  const DWORD start = GetTickCount();
-  while (probe.polls.load() - before < 3 && GetTickCount() - start < 30000)
-    Sleep(1);
-  ASSERT_GE(probe.polls.load() - before, 3) << "the monitor polls without a launcher";
+  ASSERT_TRUE(test_support::WaitUntil(
+      "three polls without a launcher", [&] { return probe.polls.load() - before >= 3; },
+      [&] { return probe.polls.load(); }, 1));
 
   HWND launcher = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(launcher, nullptr);
   app.mainDialog = launcher;
   MSG message;
-  bool posted = false;
-  while (!posted && GetTickCount() - start < 30000) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
-    posted = PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE);
-  }
-  EXPECT_TRUE(posted) << "the running monitor saw the launcher";
+  EXPECT_TRUE(test_support::WaitUntil(
+      "the running monitor's message to the launcher",
+      [&] {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+        return PeekMessageA(&message, launcher, kGpuRecordsUpdatedMessage, kGpuRecordsUpdatedMessage, PM_REMOVE) !=
+               FALSE;
+      },
+      [&] { return probe.polls.load(); }, 0));
   app.mainDialog = nullptr;
   bool stopped = false;
   for (int attempt = 0; attempt < 2500 && !stopped; ++attempt)
@@ -248,16 +248,16 @@ TEST(GpuRecords, ReadersSeeOnlyWholeRecordsWhileTheMonitorPublishes) {
   app.monitorPeriodMs = 1;
   ASSERT_TRUE(StartGpuMonitorThread(probe, app));
 
-  // Reads for at least half a second and 50 polls (at most 10 s on a busy
-  // machine).
+  // Reads for at least half a second and 50 polls (the polls are the
+  // progress on a busy machine).
   int torn = 0, mismatched = 0, reads = 0;
   float first = -1, last = -1;
   GpuInfo g;
   const int pollsBefore = probe.polls.load();
-  const DWORD start = GetTickCount();
+  test_support::Patience patience("50 polls");
   for (;;) {
-    const DWORD elapsed = GetTickCount() - start;
-    if ((elapsed >= 500 && probe.polls.load() - pollsBefore >= 50) || elapsed >= 10000)
+    if ((patience.elapsedMs() >= 500 && probe.polls.load() - pollsBefore >= 50) ||
+        !patience.goOn(static_cast<uint64_t>(probe.polls.load())))
       break;
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(ReadGpuRecord(app, i, g));

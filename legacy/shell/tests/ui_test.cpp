@@ -12,6 +12,7 @@
 
 #include "app_state.h"
 #include "unattended.h"
+#include "test_support/progress_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,14 @@ std::wstring BesideTestProgram(const wchar_t *name) {
   return s.substr(0, s.find_last_of(L"\\/") + 1) + name;
 }
 
-// Waits up to `ms` for `done`.
+// Waits for `done` while the utility's record grows (see progress_wait.h):
+// the utility is another process, slow to start on a loaded machine.
 template <typename F>
-bool WaitFor(F done, int ms) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (done())
-      return true;
-    Sleep(50);
-  }
-  return done();
+::testing::AssertionResult WaitFor(const char *what, F done, const std::wstring &record) {
+  return test_support::WaitUntil(what, done, [&] {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(record.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+  });
 }
 
 // The utility's environment names a profile of two simulated GPUs: it must
@@ -151,9 +151,11 @@ TEST(GpuMonitorUtility, WrittenWholeStartedWithTheSwitchAndNotTwice) {
   EXPECT_EQ(ReadFile(utility), carried);
 
   HWND window = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (window = FindWindowA("VexaGlimwatch", nullptr)) != nullptr; }, 10000))
+  ASSERT_TRUE(WaitFor(
+      "the utility's window", [&] { return (window = FindWindowA("VexaGlimwatch", nullptr)) != nullptr; }, record))
       << "the utility shows its window";
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(record).find("Detailed view: on") != std::string::npos; }, 5000));
+  ASSERT_TRUE(WaitFor(
+      "its detailed view", [&] { return ReadFile(record).find("Detailed view: on") != std::string::npos; }, record));
   const std::string noted = ReadFile(record);
   EXPECT_NE(noted.find("command line: [ /detailed_view]"), std::string::npos) << noted;
   for (const char *line : {"GPUs found: 2", "GPU 1: Sim Radeon Vexa (bus 1)", "GPU 2: Sim GeForce Boost (bus 4)",
@@ -166,8 +168,9 @@ TEST(GpuMonitorUtility, WrittenWholeStartedWithTheSwitchAndNotTwice) {
   EXPECT_TRUE(log.Has("***WARNING*** Unable to launch Glimwatch."));
 
   PostMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return FindWindowA("VexaGlimwatch", nullptr) == nullptr; }, 10000));
-  EXPECT_TRUE(WaitFor([&] { return DeleteFileW(utility.c_str()) != 0; }, 10000));
+  EXPECT_TRUE(WaitFor(
+      "the utility's end", [&] { return FindWindowA("VexaGlimwatch", nullptr) == nullptr; }, record));
+  EXPECT_TRUE(WaitFor("its file's release", [&] { return DeleteFileW(utility.c_str()) != 0; }, record));
   DeleteFileW(record.c_str());
 }
 

@@ -27,17 +27,26 @@
 #include "run_options.h"
 #include "test_app_gl.h"
 #include "test_framework.h"
+#include "test_support/progress_wait.h"
 
 namespace {
 
-// Runs this thread's message loop until WM_QUIT or the timeout; true when
-// the quit message came. `onAppMessage` handles WM_APP thread messages.
-bool PumpUntilQuit(DWORD timeoutMs, void (*onAppMessage)() = nullptr) {
-  const DWORD start = GetTickCount();
+// The tests' frames drawn and the log's length: a run's progress.
+uint64_t RunProgress() {
+  uint64_t progress = test_support::FileSize("emberon_log.txt");
+  for (const cVexa_3DTestApp *t : g_testApps) progress += static_cast<uint64_t>(t->frames.load());
+  return progress;
+}
+
+// Runs this thread's message loop until WM_QUIT, while the run makes
+// progress (see progress_wait.h). `onAppMessage` handles WM_APP thread
+// messages.
+::testing::AssertionResult PumpUntilQuit(void (*onAppMessage)() = nullptr) {
+  test_support::Patience patience("the run's end (WM_QUIT)");
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return true;
+      if (msg.message == WM_QUIT) return ::testing::AssertionSuccess();
       if (msg.message == WM_APP && msg.hwnd == nullptr) {
         if (onAppMessage) onAppMessage();
         continue;
@@ -45,7 +54,7 @@ bool PumpUntilQuit(DWORD timeoutMs, void (*onAppMessage)() = nullptr) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    if (GetTickCount() - start > timeoutMs) return false;
+    if (!patience.goOn(RunProgress())) return ::testing::AssertionFailure() << patience.why();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
@@ -113,6 +122,7 @@ public:
 class SlowTriangle : public cVexa_3DTestApp_GL2_Triangle {
 public:
   bool init() override {
+    initBegun.store(true);
     Sleep(700);
     SetWindowTextA(window, "slow init");
     Sleep(800);
@@ -125,6 +135,7 @@ public:
     cVexa_3DTestApp_GL2_Triangle::destroyWindow();
     destroyMs += GetTickCount() - start;
   }
+  std::atomic<bool> initBegun{false};
   std::atomic<DWORD> initEnd{0};
   DWORD destroyMs = 0;  // UI thread
 };
@@ -192,7 +203,7 @@ TEST_F(TestRun, TriangleRunsThroughSelectAndStartWithoutIndicators) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(nullptr, g_currentTest.load());
   EXPECT_EQ(nullptr, test->window);
   EXPECT_EQ(nullptr, test->renderThread);
@@ -229,7 +240,7 @@ TEST_F(TestRun, WavyPlaneStabilityShowsItsDisplay) {
   auto *test = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
   ASSERT_TRUE(SelectTestById(2002));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(test->captured);
   const Image &img = test->image;
   img.savePng("test3d_wavy_plane.png");
@@ -252,7 +263,7 @@ TEST_F(TestRun, FractalFlameDrawsItsParticles) {
   test->requestedCount = 500000;
   ASSERT_TRUE(SelectTestById(2101));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   g_app.startedFromCommandLine = 0;
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
@@ -279,7 +290,7 @@ TEST_F(TestRun, GfOcSphereIsTessellatedAndLit) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2201));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -308,7 +319,7 @@ TEST_F(TestRun, FurryTessyDrawsFurShellsAroundTheTorus) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2204));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -383,7 +394,7 @@ TEST_F(TestRun, TessySpheresCastShadowsOnThePlane) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2202));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(180000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -423,7 +434,7 @@ TEST_F(TestRun, TessySpheresV2DrawsItsTessellatedPlane) {
   ASSERT_NE(nullptr, test);
   ASSERT_TRUE(SelectTestById(2203));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(180000));
+  ASSERT_TRUE(PumpUntilQuit());
   EXPECT_EQ(0, g_testRunFailed.load());
   ASSERT_TRUE(test->captured);
   EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), test->glError);
@@ -442,11 +453,11 @@ TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   auto *plane = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(60000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(triangle->escapePosted);
   ASSERT_TRUE(SelectTestById(2002));
   ASSERT_TRUE(StartSelectedTest(false));
-  ASSERT_TRUE(PumpUntilQuit(120000));
+  ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(plane->escapePosted);
 
   tinyxml2::XMLDocument doc;
@@ -483,9 +494,14 @@ TEST_F(TestRun, TwentyStopsDuringInitEachReturnSoonAfterIt) {
   auto *test = Install(new SlowTriangle());
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
-  Sleep(300);
+  // Messages the render thread sends this thread are answered meanwhile.
+  ASSERT_TRUE(test_support::WaitUntil("the test's init", [&] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    return test->initBegun.load();
+  }, RunProgress));
   for (int i = 0; i < 20; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
-  ASSERT_TRUE(PumpUntilQuit(60000, StopOnce));
+  ASSERT_TRUE(PumpUntilQuit(StopOnce));
   ASSERT_EQ(20u, g_stops.returnedAt.size());
   const DWORD initEnd = test->initEnd.load();
   ASSERT_NE(0u, initEnd) << "init ran to its end";

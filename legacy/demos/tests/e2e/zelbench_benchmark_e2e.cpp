@@ -42,9 +42,9 @@ TEST(ZelbenchBenchmark, GuiLessRunEndsByItselfWithItsScoreAndRow) {
                             "/log_score /noscore",
                             profile));
   const DWORD start = GetTickCount();
-  HWND window = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, 60000);
+  HWND window = WaitForWindowOfClass("Tuftor3DWindow", program);
   ASSERT_NE(nullptr, window) << program.log();
-  for (int i = 0; i < 600 && !IsWindowVisible(window); ++i) Sleep(100);
+  EXPECT_TRUE(WaitUntilVisible(window, program));
   // Sub-tests of 20, 20, 20, 20 and 50 s after a 4 s warm-up: one capture
   // inside each (the scene clock runs at about the wall clock's pace here).
   const DWORD shown = GetTickCount();
@@ -55,7 +55,7 @@ TEST(ZelbenchBenchmark, GuiLessRunEndsByItselfWithItsScoreAndRow) {
     if (WaitForSingleObject(program.process.hProcess, 0) != WAIT_TIMEOUT) break;
     SaveWindowPng(window, "zelbench_full_run_" + std::to_string(i) + ".png");
   }
-  const int code = program.wait(12 * 60 * 1000);
+  const int code = program.wait();
   const DWORD wallMs = GetTickCount() - start;
   std::printf("Zelbench 2206 benchmark at 320x240: %lu s from start to exit\n",
               static_cast<unsigned long>(wallMs / 1000));

@@ -19,13 +19,10 @@
 
 namespace {
 
-constexpr DWORD kWindowTimeoutMs = 30000;
-
 // The launcher of the program, once it shows.
 HWND WaitForLauncher(const Program &program) {
-  HWND launcher = WaitForWindowOfClass("#32770", program.process.dwProcessId, kWindowTimeoutMs);
-  for (DWORD start = GetTickCount(); launcher && !IsWindowVisible(launcher) && GetTickCount() - start < 10000;)
-    Sleep(100);
+  HWND launcher = WaitForWindowOfClass("#32770", program);
+  if (launcher) EXPECT_TRUE(WaitUntilVisible(launcher, program));
   return launcher;
 }
 
@@ -39,11 +36,10 @@ HWND PageWith(HWND launcher, int id) {
   return nullptr;
 }
 
-bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100))
-    if (condition(window))
-      return true;
-  return false;
+// Waits while the program makes progress (see progress_wait.h).
+::testing::AssertionResult WaitUntil(bool (*condition)(HWND), HWND window, const Program &program) {
+  return test_support::WaitUntil(
+      "a window's state", [&] { return condition(window); }, [&] { return ProgramProgress(program); }, 100);
 }
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool Hidden(HWND window) { return IsWindowVisible(window) == FALSE; }
@@ -72,16 +68,26 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
   ASSERT_NE(launcher, nullptr) << program.log();
   HWND tabs = GetDlgItem(launcher, IDC_LAUNCHER_TABS);
   char name[128] = "";
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000 && std::strncmp(name, "GPU 1: ", 7) != 0; Sleep(100))
-    GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
+  EXPECT_TRUE(test_support::WaitUntil(
+      "GPU 1's name",
+      [&] {
+        GetDlgItemTextA(launcher, IDC_GPU1_NAME, name, sizeof name);
+        return std::strncmp(name, "GPU 1: ", 7) == 0;
+      },
+      [&] { return ProgramProgress(program); }, 100));
   EXPECT_STRNE(name, "GPU 1: unknown");
   EXPECT_STRNE(name, "GPU 1: N/A") << "the monitor thread's records reach the launcher";
   // The profile's boards reach full load after two seconds; the monitor
   // thread's polls move the bars.
   HWND loadBar = GetDlgItem(launcher, IDC_GPU2_LOAD_BAR);
   LRESULT load = 0;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && load < 90; Sleep(200))
-    load = SendMessageA(loadBar, PBM_GETPOS, 0, 0);
+  EXPECT_TRUE(test_support::WaitUntil(
+      "GPU 2's load bar at 90",
+      [&] {
+        load = SendMessageA(loadBar, PBM_GETPOS, 0, 0);
+        return load >= 90;
+      },
+      [&] { return load; }, 200));
   EXPECT_GE(load, 90);
   // In tab order: 3D Tests, GPU Burn-in, Zelbench, Settings.
   const int pageControls[4] = {IDC_TESTS3D_COMBO, IDC_BURN_IN_BENCHMARK, IDC_ZELBENCH_PHYSX_GPU,
@@ -93,7 +99,7 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
       PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
     HWND page = PageWith(launcher, pageControls[i]);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(WaitUntil(Visible, page, 5000)) << "the tab shows its page";
+    ASSERT_TRUE(WaitUntil(Visible, page, program)) << "the tab shows its page";
     for (int other = 0; other < 4; ++other)
       if (other != i) {
         EXPECT_FALSE(IsWindowVisible(PageWith(launcher, pageControls[other]))) << other;
@@ -101,12 +107,19 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
     const std::string png = "launcher_page_" + std::to_string(i + 1) + ".png";
     // The page's controls paint after the skin; on a loaded machine that
     // can take a moment after the window was placed for the capture.
+    // The skin's header band (a pixel in the middle, a twentieth down) and
+    // the page's texts and buttons below 60 %.
+    auto painted = [](const WindowCapture &c) {
+      if (c.rgba.empty()) return false;
+      const unsigned char *header = &c.rgba[(static_cast<size_t>(c.height / 20) * c.width + c.width / 2) * 4];
+      return header[0] + header[1] + header[2] > 30 && LightPixels(c.rgba, c.width, c.height, c.height * 6 / 10) > 200;
+    };
     WindowCapture capture = CaptureWindow(launcher);
-    for (DWORD start = GetTickCount();
-         LightPixels(capture.rgba, capture.width, capture.height, capture.height * 6 / 10) <= 200 &&
-         GetTickCount() - start < 10000;
-         Sleep(200))
+    test_support::Patience patience("the skin and the page's controls");
+    while (!painted(capture) && patience.goOn(ProgramProgress(program))) {
+      Sleep(200);
       capture = ReadScreenUnder(launcher);
+    }
     capture.savePng(png);
     const int w = capture.width, h = capture.height;
     captures.push_back(capture.rgba);
@@ -121,7 +134,7 @@ TEST(Launcher, EachTabPageIsDrawnOnTheSkin) {
       EXPECT_NE(captures[before], captures.back()) << "page " << before + 1 << " and " << png << " look alike";
   }
   PostMessageA(launcher, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_EQ(program.wait(), 0) << program.log();
 }
 
 TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
@@ -135,12 +148,12 @@ TEST(Launcher, BenchmarkClickStartsARunThatClosingTheLauncherStops) {
   ASSERT_NE(page, nullptr);
   PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BURN_IN_BENCHMARK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_BURN_IN_BENCHMARK)));
-  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program);
   ASSERT_NE(run, nullptr) << program.log();
-  EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000)) << "the launcher hides while the run shows";
+  EXPECT_TRUE(WaitUntil(Hidden, launcher, program)) << "the launcher hides while the run shows";
 
   PostMessageA(launcher, WM_CLOSE, 0, 0);
-  ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  ASSERT_EQ(program.wait(), 0) << program.log();
   const std::string log = program.log();
   EXPECT_NE(log.find("Render thread killed ok."), std::string::npos) << log;
   EXPECT_EQ(log.find("benchmark finished"), std::string::npos) << "stopped long before its 60 s";
@@ -179,16 +192,15 @@ TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
     SCOPED_TRACE(round);
     SendMessageA(combo, CB_SETCURSEL, 2, 0);
     PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TESTS3D_STRESS, BN_CLICKED), reinterpret_cast<LPARAM>(stress));
-    HWND test = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, kWindowTimeoutMs);
+    HWND test = WaitForWindowOfClass("Vexa3DApp", program);
     ASSERT_NE(test, nullptr) << program.log();
-    EXPECT_TRUE(WaitUntil(Hidden, launcher, 5000));
+    EXPECT_TRUE(WaitUntil(Hidden, launcher, program));
     PostMessageA(test, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil(Visible, launcher, kWindowTimeoutMs)) << "back to the launcher";
-    for (DWORD start = GetTickCount(); IsWindow(test) && GetTickCount() - start < 10000;)
-      Sleep(100);
+    EXPECT_TRUE(WaitUntil(Visible, launcher, program)) << "back to the launcher";
+    EXPECT_TRUE(WaitUntil([](HWND w) { return IsWindow(w) == FALSE; }, test, program));
   }
   PostMessageA(launcher, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_EQ(program.wait(), 0) << program.log();
   EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
 }
 
@@ -221,13 +233,13 @@ TEST(Launcher, ClosingItWhileATestRunsStopsTheTestFirstAndEnds) {
                  reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TESTS3D_STRESS)));
     // Its frames are being drawn once the loop has begun.
     const std::string loop = "Triangle of Death (GL2) - entering in render thread infinite loop";
-    for (DWORD start = GetTickCount();
-         program.log().find(loop) == std::string::npos && GetTickCount() - start < 60000;)
-      Sleep(100);
+    ASSERT_TRUE(test_support::WaitUntil(
+        "the test's render loop", [&] { return program.log().find(loop) != std::string::npos || program.ended(); },
+        [&] { return ProgramProgress(program); }, 100));
     ASSERT_NE(program.log().find(loop), std::string::npos) << program.log();
 
     PostMessageA(launcher, route.message, route.wp, 0);
-    ASSERT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+    ASSERT_EQ(program.wait(), 0) << program.log();
     const std::string log = program.log();
     const size_t stopped = log.find("Triangle of Death (GL2) - exit render thread ok.");
     ASSERT_NE(stopped, std::string::npos) << log;
@@ -261,38 +273,40 @@ TEST(Launcher, ZelbenchStressRunShowsTheInitBoxUntilItsWindowShows) {
   PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_ZELBENCH_STRESS, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_ZELBENCH_STRESS)));
   HWND box = nullptr;
-  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 10000; Sleep(20))
-    box = OtherDialog(program, launcher);
+  EXPECT_TRUE(test_support::WaitUntil(
+      "the init box", [&] { return (box = OtherDialog(program, launcher)) != nullptr || program.ended(); },
+      [&] { return ProgramProgress(program); }, 20));
   ASSERT_NE(box, nullptr) << program.log();
   char text[64] = "";
   GetDlgItemTextA(box, IDC_INIT_BOX_TEXT, text, sizeof text);
   EXPECT_STREQ(text, "Initializing Zelbench...");
   SaveWindowPng(box, "launcher_init_box.png");
 
-  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, 60000);
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program);
   ASSERT_NE(run, nullptr) << program.log();
-  ASSERT_TRUE(WaitUntil(Visible, run, 60000)) << "Zelbench shows its window when its init is done";
-  EXPECT_TRUE(WaitUntil([](HWND w) { return IsWindow(w) == FALSE; }, box, 5000)) << "the init box is gone";
+  ASSERT_TRUE(WaitUntil(Visible, run, program)) << "Zelbench shows its window when its init is done";
+  EXPECT_TRUE(WaitUntil([](HWND w) { return IsWindow(w) == FALSE; }, box, program)) << "the init box is gone";
   EXPECT_FALSE(IsWindowVisible(launcher));
   PostMessageA(run, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(WaitUntil(Visible, launcher, kWindowTimeoutMs)) << "back to the launcher";
+  EXPECT_TRUE(WaitUntil(Visible, launcher, program)) << "back to the launcher";
   PostMessageA(launcher, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_EQ(program.wait(), 0) << program.log();
   EXPECT_NE(program.log().find("demo finished - exit ok."), std::string::npos) << program.log();
 }
 
 // Menu command 104 of the burn-in window opens the About box over it.
 TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
-  // Long enough on screen for a screenshot; the program's own setting is
-  // put back for the programs started later.
+  // On screen until the case closes it (a loaded machine may take long for
+  // the screenshot); the program's own setting is put back for the programs
+  // started later.
   char unattendedMs[32] = "1";
   GetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs, sizeof unattendedMs);
-  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "5000");
+  SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "600000");
   Program program("launcher_about");
   const bool started = program.start("/display_gui=0 /test3d=2003 /run_mode=2 /width=320 /height=200");
   SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", unattendedMs);
   ASSERT_TRUE(started);
-  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program.process.dwProcessId, kWindowTimeoutMs);
+  HWND run = WaitForWindowOfClass("Tuftor3DWindow", program);
   ASSERT_NE(run, nullptr) << program.log();
   PostMessageA(run, WM_COMMAND, 104, 0);
   HWND about = WaitForLauncher(program);  // the program's only dialog
@@ -307,11 +321,10 @@ TEST(Launcher, AboutBoxFromTheBurnInWindowsMenu) {
   capture.savePng("about_box.png");
   EXPECT_GT(LightPixels(capture.rgba, capture.width, capture.height, capture.height / 8), 300)
       << "white texts on the dark background";
-  for (DWORD start = GetTickCount(); IsWindow(about) && GetTickCount() - start < 15000;)
-    Sleep(100);
-  EXPECT_FALSE(IsWindow(about));
+  PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitUntil([](HWND w) { return IsWindow(w) == FALSE; }, about, program)) << "Escape closes it";
   PostMessageA(run, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.wait(kWindowTimeoutMs), 0) << program.log();
+  EXPECT_EQ(program.wait(), 0) << program.log();
   EXPECT_NE(program.log().find("About - Vexa Emberon 2.5.6"), std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 // VexaEmberon.exe started as a user would, each run in a fresh folder of its
 // own (a copy of the program, and of emdata.dll when the case wants it), with
 // its log, its exit code and the files it leaves as the oracle. Every run is
-// bounded in time; the runs are unattended, so boxes only reach the log.
+// bounded by its progress; the runs are unattended, so boxes only reach the log.
 
 #include "program_lifetime.h"
 
@@ -59,11 +59,11 @@ public:
     out << text;
   }
 
-  // Starts the program in its folder and waits at most `timeoutMs`;
-  // returns its exit code, or -1 when it had to be ended.
-  int Run(const std::string &arguments, DWORD timeoutMs = 60000) {
+  // Starts the program in its folder and waits for its end while its log
+  // grows; returns its exit code, or -1 when it had to be ended.
+  int Run(const std::string &arguments) {
     std::string commandLine = "\"" + folder_ + "VexaEmberon.exe\" " + arguments;
-    return test_support::RunProgram(commandLine, folder_, timeoutMs);
+    return test_support::RunProgram(commandLine, folder_, folder_ + "emberon_log.txt");
   }
 
   std::string Log() const { return ReadFile(folder_ + "emberon_log.txt"); }
@@ -128,8 +128,8 @@ TEST(Program, EachCompletedBenchmarkAppendsOneScoreRow) {
   ProgramRun run;
   const std::string benchmark = "/display_gui=0 /test3d=2003 /run_mode=1 /width=64 /height=64 /max_time=500 "
                                 "/log_score /noscore";
-  ASSERT_EQ(run.Run(benchmark, 90000), kExitOk) << run.Log();
-  ASSERT_EQ(run.Run(benchmark, 90000), kExitOk) << run.Log();
+  ASSERT_EQ(run.Run(benchmark), kExitOk) << run.Log();
+  ASSERT_EQ(run.Run(benchmark), kExitOk) << run.Log();
   EXPECT_EQ(run.Run("/display_gui=0 /test3d=2001 /run_mode=1 /log_score"), kExitRunNotStarted);
   const std::string csv = ReadFile(run.Folder() + "Emberon_Scores.csv");
   const std::string header = "Test name,Renderer,Driver,GPU clock(MHz),";
@@ -213,10 +213,10 @@ TEST(ScriptedProgram, StuckMonitorThreadLeavesTheGpuLibraryAlone) {
   ScriptedMode mode("stuck-monitor");
   ProgramRun run(kScripted);
   // A burn-in start (whatever becomes of it here) takes long enough for
-  // the monitor thread to be inside a read when the program ends.
-  const DWORD start = GetTickCount();
-  EXPECT_NE(-1, run.Run("/display_gui=0 /test3d=2003 /run_mode=1 /width=160 /height=120 /max_time=500", 28000));
-  EXPECT_LT(GetTickCount() - start, 25000u) << "the program waited for the stuck read";
+  // the monitor thread to be inside a read when the program ends. The read
+  // never comes back: a program that waits for it never ends.
+  EXPECT_NE(-1, run.Run("/display_gui=0 /test3d=2003 /run_mode=1 /width=160 /height=120 /max_time=500"))
+      << "the program waited for the stuck read";
   const std::string log = run.Log();
   EXPECT_NE(log.find("GPU monitor thread did not end in time"), std::string::npos) << log;
   EXPECT_NE(log.find(">> Exit from Vexa Emberon.\r\n"), std::string::npos) << log;

@@ -3,7 +3,7 @@
 // runs, shutdown) on two simulated GPUs, for the end-to-end tests. The
 // environment variable VEXA_TEST_SCRIPTED_GPU picks a failure instead:
 // "startup-fails", "no-hardware" or "stuck-monitor" (a sensor read on the
-// monitor thread that does not come back for 30 s).
+// monitor thread that never comes back).
 
 #include "../fake_gpu_probe.h"
 #include "app_log.h"
@@ -24,7 +24,7 @@ public:
     if (!stuck || GetCurrentThreadId() == mainThread)
       return FakeGpuProbe::readGpuTemperatures(n, gpu, board, a, b);
     ++readsRunning;
-    Sleep(30000);
+    Sleep(INFINITE);
     --readsRunning;
     return false;
   }

@@ -54,8 +54,7 @@ void CheckBenchmarkRow(int id, const char *name) {
   Program program(("tests3d_e2e_benchmark_" + std::to_string(id)).c_str());
   DeleteFileA((program.folder + "Emberon_Scores.csv").c_str());
   EXPECT_EQ(0, program.run("/display_gui=0 /test3d=" + std::to_string(id) +
-                           " /run_mode=1 /width=320 /height=240 /log_score /noscore",
-                           300000))
+                           " /run_mode=1 /width=320 /height=240 /log_score /noscore"))
       << program.log();
   const std::string log = program.log();
   EXPECT_NE(std::string::npos, log.find(std::string(name) + " - benchmark completed, exit render thread ok."))
@@ -94,19 +93,19 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=2002 /run_mode=2 /width=640 /height=480 "
                             "/render_gpu_monitor=1 /render_temp_graph=1 /log_temperature",
                             profile));
-  HWND window = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, 60000);
+  HWND window = WaitForWindowOfClass("Vexa3DApp", program);
   ASSERT_NE(nullptr, window) << program.log();
   // A few seconds of samples of both GPUs make the graphs.
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
-  const DWORD start = GetTickCount();
-  while (CountElements(ReadFile(xmlPath), "<temperature ") < 8 && GetTickCount() - start < 90000)
-    Sleep(200);
+  EXPECT_TRUE(test_support::WaitUntil(
+      "eight temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 8; },
+      [&] { return test_support::FileSize(xmlPath) + ProgramProgress(program); }, 200));
   const WindowCapture capture = CaptureWindow(window);
   capture.savePng("test3d_wavy_plane_two_gpus.png");
   const std::vector<unsigned char> &image = capture.rgba;
   const int w = capture.width, h = capture.height;
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  EXPECT_EQ(0, program.wait()) << program.log();
   ASSERT_FALSE(image.empty());
   EXPECT_GT(Count(image, w, 0, 0, w / 2, h / 8, IsYellow), 20) << "information block";
   EXPECT_GT(Count(image, w, 0, h / 4, 140, h, IsGaugeGreen), 50) << "load meter";
@@ -147,17 +146,18 @@ TEST_P(Test3DScenes, StabilityRunsEndedByEscape) {
   Program program(("tests3d_e2e_scene_" + std::to_string(c.id)).c_str());
   ASSERT_TRUE(program.start("/display_gui=0 /test3d=" + std::to_string(c.id) +
                             " /run_mode=2 /width=320 /height=240"));
-  HWND window = WaitForWindowOfClass("Vexa3DApp", program.process.dwProcessId, 60000);
+  HWND window = WaitForWindowOfClass("Vexa3DApp", program);
   ASSERT_NE(nullptr, window) << program.log();
   const std::string initDone = std::string(c.name) + " - initialization done.";
-  const DWORD start = GetTickCount();
-  while (program.log().find(initDone) == std::string::npos && GetTickCount() - start < 60000) Sleep(200);
-  const WindowCapture capture = CaptureWindow(window, 90000);
+  EXPECT_TRUE(test_support::WaitUntil(
+      initDone, [&] { return program.log().find(initDone) != std::string::npos || program.ended(); },
+      [&] { return ProgramProgress(program); }, 200));
+  const WindowCapture capture = CaptureWindow(window, 0.5);
   capture.savePng("test3d_scene_" + std::to_string(c.id) + ".png");
   char title[256] = "";
   GetWindowTextA(window, title, sizeof title);
   PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(0, program.wait(60000)) << program.log();
+  EXPECT_EQ(0, program.wait()) << program.log();
   // Each scene fills its window (an image or a gradient behind it).
   EXPECT_GE(capture.drawnShare(), 0.5) << "drawn share of the client area";
   // The running title names the test (a window procedure of the wrong
@@ -175,7 +175,7 @@ TEST_P(Test3DScenes, OlderOpenGLGivesTheVersionMessage) {
   ASSERT_STREQ("3.2COMPAT", version) << "runs under CTest's tests3d.program_old_opengl";
   Program program(("tests3d_e2e_version_" + std::to_string(c.id)).c_str());
   const int code = program.run("/display_gui=0 /test3d=" + std::to_string(c.id) +
-                               " /run_mode=2 /width=320 /height=240", 60000);
+                               " /run_mode=2 /width=320 /height=240");
   EXPECT_NE(0, code) << program.log();
   EXPECT_NE(-1, code) << "ended in time";
   EXPECT_NE(std::string::npos, program.log().find(c.versionMessage)) << program.log();
