@@ -63,9 +63,11 @@ public:
   // 0..4.
   bool loadShaderStageFromMemory(int stage, const char *source, int size);
 
-  // Links at the first call (after every stage is loaded), then makes the
-  // program current. False when there is no program or linking fails (text
-  // in getErrorLog()).
+  // Links at the first call after the stages were loaded, and again at the
+  // first call after a stage was replaced, then makes the program current.
+  // False when there is no program or linking fails (text in getErrorLog()
+  // and the library log); a failed link is not tried again until a stage
+  // changes.
   bool bind();
   void unbind();
   // Takes effect at the link, so call it before the first bind().
@@ -157,9 +159,13 @@ private:
   bool loadShaderFromMemory(GLenum type, const char *fn, const char *source, int size,
                             GLuint &shader, char *&copy, int32_t &copySize);
   bool ensureProgram(const char *fn, bool traceProgramId);
+  // The program's stages differ from what it was last linked with.
+  void stagesChanged();
   void _printShaderInfoLog(int stage);
   void _printVertexShaderInfoLog();
   void _printPixelShaderInfoLog();
   void _printProgramInfoLog();
   void readShaderInfoLog(GLuint shader, const char *heading);
+
+  bool linkFailed = false;  // the last link failed and no stage changed since
 };

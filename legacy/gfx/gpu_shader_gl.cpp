@@ -41,7 +41,7 @@ bool cGpuShader::ensureProgram(const char *fn, bool traceProgramId) {
   g_nyx5Log.logVerbose("%s - glIsProgram PASSED.", fn);
   if (exists) return true;
   m_program_id = gl.CreateProgram();
-  linked = false;
+  stagesChanged();
   if (traceProgramId) {
     g_nyx5Log.logVerbose("%s - glCreateProgram PASSED.", fn);
     if (m_program_id) {
@@ -65,6 +65,7 @@ bool cGpuShader::loadShaderFromMemory(GLenum type, const char *fn, const char *s
   if (!ensureProgram(fn, type == GL_VERTEX_SHADER)) return false;
 
   const NYX5_GLEntryPoints &gl = g_nyx5GLEntryPoints;
+  stagesChanged();
   if (shader) {
     // A second load replaces the first shader instead of leaking it.
     gl.DetachShader(m_program_id, shader);
@@ -116,13 +117,14 @@ bool cGpuShader::loadShaderStageFromMemory(int stage, const char *source, int si
   const NYX5_GLEntryPoints &gl = g_nyx5GLEntryPoints;
   if (!m_program_id || !gl.IsProgram(m_program_id)) {
     m_program_id = gl.CreateProgram();
-    linked = false;
+    stagesChanged();
     if (!m_program_id) return false;
   }
   char *copy = CopyText(source, size);
   if (!copy) return false;
   std::free(stageSources[stage]);
   stageSources[stage] = copy;
+  stagesChanged();
   if (stageShaders[stage]) {
     gl.DetachShader(m_program_id, stageShaders[stage]);
     gl.DeleteShader(stageShaders[stage]);
@@ -146,14 +148,23 @@ bool cGpuShader::loadShaderStageFromMemory(int stage, const char *source, int si
 
 // ------------------------------------------------------------------ state
 
+void cGpuShader::stagesChanged() {
+  linked = false;
+  linkFailed = false;
+}
+
 bool cGpuShader::bind() {
   const NYX5_GLEntryPoints &gl = g_nyx5GLEntryPoints;
   if (!m_program_id || !gl.UseProgram) return false;
   if (!linked) {
+    // A program that failed to link fails again until a stage changes: no
+    // link attempt and log line every frame.
+    if (linkFailed) return false;
     gl.LinkProgram(m_program_id);
     GLint status = 0;
     gl.GetProgramiv(m_program_id, GL_LINK_STATUS, &status);
     if (!status) {
+      linkFailed = true;
       _printProgramInfoLog();
       return false;
     }
@@ -283,5 +294,5 @@ void cGpuShader::releaseOpenGL() {
   pixelSourceSize = 0;
   gl.DeleteProgram(m_program_id);
   m_program_id = 0;
-  linked = false;
+  stagesChanged();
 }

@@ -85,7 +85,18 @@ void cMesh::release() {
 
 // ------------------------------------------------------------------ arrays
 
+void cMesh::arraysReplaced() {
+  // The Direct3D buffers go at once (a COM release needs no context); the
+  // GL ones at the next GL draw, where the context that made them is
+  // current.
+  releaseD3D9();
+  releaseD3D10();
+  releaseD3D11();
+  glBuffersStale = true;
+}
+
 bool cMesh::allocVertices(uint32_t n) {
+  arraysReplaced();
   FreeArray(positions);
   FreeArray(normals);
   FreeArray(colors);
@@ -111,6 +122,7 @@ bool cMesh::allocVertices(uint32_t n) {
 }
 
 bool cMesh::allocFaces(uint32_t n, bool force32) {
+  arraysReplaced();
   FreeArray(indices16);
   FreeArray(indices32);
   FreeArray(faceNormals);
@@ -135,6 +147,7 @@ bool cMesh::allocFaces(uint32_t n, bool force32) {
 }
 
 void cMesh::freeArrays() {
+  arraysReplaced();
   FreeArray(positions);
   FreeArray(normals);
   FreeArray(colors);

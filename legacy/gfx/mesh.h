@@ -78,7 +78,8 @@ public:
 
   // ------------------------------------------------------------ shapes
   // Each frees the old arrays and builds new ones, colours white unless
-  // said otherwise.
+  // said otherwise. Buffers an API made from the old arrays are made again
+  // at the next draw (as after allocVertices, allocFaces and freeArrays).
 
   // (-1, -1, 0), (1, -1, 0), (0, 1, 0) in red, green and blue; no normals.
   void createTriangle();
@@ -254,6 +255,10 @@ private:
   GLenum indexType() const;
   void beginCoreArray();
   void endCoreArray();
+  // The arrays were replaced: the Direct3D buffers are released, the GL
+  // ones marked for release at the next GL draw.
+  void arraysReplaced();
+  void dropStaleBuffersOpenGL();
 
   GLuint coreVertexArray;        // generic-attribute and second-set paths, core contexts
   bool coreArrayBound;
@@ -264,4 +269,5 @@ private:
   int32_t indexBuffer2Count;     // indices the second-set index buffer holds
   uint32_t fixedClientArrays;    // client arrays enabled by the last bindOpenGL
   bool fixedTangents;
+  bool glBuffersStale = false;  // made from arrays replaced since
 };

@@ -98,6 +98,13 @@ bool cMesh::ensureIndexBuffer(GLenum usage) {
   return true;
 }
 
+// Buffers made from arrays that were replaced since (a shape generated
+// again, new vertex or face arrays) are dropped, to be made again from the
+// arrays of now.
+void cMesh::dropStaleBuffersOpenGL() {
+  if (glBuffersStale) releaseOpenGL();
+}
+
 // A core-profile context draws nothing without a vertex array object bound:
 // the generic-attribute and second-set paths bring their own there.
 void cMesh::beginCoreArray() {
@@ -117,6 +124,7 @@ void cMesh::endCoreArray() {
 
 bool cMesh::bindOpenGL(cMeshDrawSettings *settingsIn) {
   if (!HaveBufferEntryPoints()) return false;
+  dropStaleBuffersOpenGL();
   cMeshDrawSettings defaults = Defaults();
   cMeshDrawSettings &settings = settingsIn ? *settingsIn : defaults;
   fixedClientArrays = 0;
@@ -279,6 +287,7 @@ void cMesh::tearDownAttributes() {
 
 bool cMesh::renderAttribsOpenGL(cMeshDrawSettings *settingsIn) {
   if (!HaveAttributeEntryPoints()) return false;
+  dropStaleBuffersOpenGL();
   cMeshDrawSettings defaults = Defaults();
   cMeshDrawSettings &settings = settingsIn ? *settingsIn : defaults;
   if (!positions || vertexCount == 0) return true;
@@ -292,6 +301,7 @@ bool cMesh::renderAttribsOpenGL(cMeshDrawSettings *settingsIn) {
 
 bool cMesh::bindAttribsOpenGL(cMeshDrawSettings *settingsIn) {
   if (!HaveAttributeEntryPoints()) return false;
+  dropStaleBuffersOpenGL();
   cMeshDrawSettings defaults = Defaults();
   cMeshDrawSettings &settings = settingsIn ? *settingsIn : defaults;
   if (!positions || vertexCount == 0) return true;
@@ -335,6 +345,7 @@ bool cMesh::isVaoSupported() {
 
 bool cMesh::bindVAO(cMeshDrawSettings *settingsIn) {
   if (!isVaoSupported() || !HaveAttributeEntryPoints()) return false;
+  dropStaleBuffersOpenGL();
   if (vertexArray) {
     gl.BindVertexArray(vertexArray);
     return true;
@@ -369,6 +380,7 @@ void cMesh::unbindVAO() {
 
 bool cMesh::renderDynamicOpenGL(cMeshDrawSettings *settingsIn) {
   if (!HaveAttributeEntryPoints()) return false;
+  dropStaleBuffersOpenGL();
   cMeshDrawSettings defaults = Defaults();
   cMeshDrawSettings &settings = settingsIn ? *settingsIn : defaults;
   const void *indices = indexSize == 2 ? static_cast<const void *>(indices2_32)
@@ -424,6 +436,7 @@ bool cMesh::renderDynamicOpenGL(cMeshDrawSettings *settingsIn) {
 // ------------------------------------------------------------------ release
 
 void cMesh::releaseOpenGL() {
+  glBuffersStale = false;
   auto drop = [](GLuint &buffer) {
     if (buffer && gl.DeleteBuffers) gl.DeleteBuffers(1, &buffer);
     buffer = 0;

@@ -43,6 +43,18 @@ struct ID3D11Texture2D;
 struct ID3D11ShaderResourceView;
 // ---------------------------------------------------------------- end of Direct3D types
 
+// Called with every Direct3D 10 (11) device right after a render window
+// made it, before anything else is created on it, on the creating thread:
+// the place to wrap a device, for instance to make one of its creations
+// fail. Process-wide; null (the default) leaves the devices alone. Set it
+// while no window is being created; the hook must outlive its use.
+struct NYX5_D3DDeviceHook {
+  void (*device10)(ID3D10Device *device);
+  void (*device11)(ID3D11Device *device);
+};
+void NYX5_SetD3DDeviceHookForTesting(const NYX5_D3DDeviceHook *hook);
+const NYX5_D3DDeviceHook *NYX5_GetD3DDeviceHook();
+
 class NYX5_RenderWindow {
 public:
   // Everything zero, api 2.
@@ -146,9 +158,9 @@ public:
 
   // ================================================================ Direct3D
   // Each back end in its own file (render_window_d3d9.cpp, _d3d10.cpp,
-  // _d3d11.cpp). The creates leave what they made for destroy() when a step
-  // fails; every release frees whatever exists, device or not, and leaves
-  // the pointers null.
+  // _d3d11.cpp). When a step fails, Direct3D 9 leaves what it made for
+  // destroy(), Direct3D 10 and 11 release it at once; every release frees
+  // whatever exists, device or not, and leaves the pointers null.
 
   // ---------------------------------------------------------------- Direct3D 9
 
@@ -179,10 +191,11 @@ public:
   // the sample count and quality given; fullscreen allows mode switches.
   static void describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int width, int height, int count,
                                     int quality, bool fullscreen);
-  // Factory, device and swap chain (R8G8B8A8, one buffer), back-buffer view,
-  // D32 depth view (both bound), the off-screen target when asked, the nine
-  // state objects. Each failing step logs its line and returns false. The
-  // off-screen target is single-sampled with a full mip chain; when it
+  // The window's device context, factory, device and swap chain (R8G8B8A8,
+  // one buffer), back-buffer view, D32 depth view (both bound), the
+  // off-screen target when asked, the nine state objects. Each failing step
+  // logs its line, releases what was made (releaseD3D10) and returns false.
+  // The off-screen target is single-sampled with a full mip chain; when it
   // cannot be made it is logged and left null (the caller then draws
   // without it), and creation goes on.
   bool createDeviceD3D10(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
@@ -219,7 +232,8 @@ public:
 
   // As Direct3D 10 on a feature level 11_0 device, through the immediate
   // context; three rasterizer states (no culling, back-face culling,
-  // wireframe). Present with presentD3D10.
+  // wireframe). A failing step releases what was made (releaseD3D11).
+  // Present with presentD3D10.
   bool createDeviceD3D11(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
                          bool offscreenTarget);
   bool createD3D11(HWND hwnd, int width, int height, const char *msaaName, bool fullscreen,
@@ -309,6 +323,11 @@ public:
 
 private:
   void forgetCurrentOpenGL();
+  // The device context of hwnd for the Direct3D 10 and 11 back ends (one
+  // for both); given back by the release of the last of them unless an
+  // OpenGL context uses it.
+  void holdDeviceContextDXGI(HWND hwnd);
+  void releaseDeviceContextDXGI();
 
   bool glCoreProfile;
   Mat44 orthoMatrix;

@@ -35,7 +35,29 @@ void NYX5_RenderWindow::narrowAdapterText(const wchar_t *text, char *out, size_t
   out[used] = '\0';
 }
 
+namespace {
+
+// Read and written on the thread that creates the windows.
+const NYX5_D3DDeviceHook *g_deviceHook = nullptr;
+
+}  // namespace
+
+void NYX5_SetD3DDeviceHookForTesting(const NYX5_D3DDeviceHook *hook) {
+  g_deviceHook = hook;
+}
+
+const NYX5_D3DDeviceHook *NYX5_GetD3DDeviceHook() {
+  return g_deviceHook;
+}
+
 // ---------------------------------------------------------------- create
+
+void NYX5_RenderWindow::holdDeviceContextDXGI(HWND hwnd) {
+  if (dc && window == hwnd) return;
+  if (dc) ReleaseDC(window, dc);
+  window = hwnd;
+  dc = GetDC(hwnd);
+}
 
 void NYX5_RenderWindow::describeSwapChainDXGI(DXGI_SWAP_CHAIN_DESC *sc, HWND hwnd, int w, int h, int count,
                                               int quality, bool fullscreen) {
@@ -65,6 +87,15 @@ namespace {
 
 // The steps of createDeviceD3D10, in its order. The Direct3D 11 file has
 // the same steps under the same names.
+
+// The result of one creation after the back-buffer view (depth buffer,
+// state objects); a refusal is logged with the call and the field it was
+// to fill.
+bool Made(HRESULT result, const char *call, const char *field) {
+  if (SUCCEEDED(result)) return true;
+  g_nyx5Log.log("Direct3D 10 - %s() failed (%s).", call, field);
+  return false;
+}
 
 bool CreateFactory(NYX5_RenderWindow &rw) {
   if (SUCCEEDED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void **>(&rw.factory10)))) return true;
@@ -117,20 +148,19 @@ D3D10_TEXTURE2D_DESC DepthBufferDesc(int w, int h, int count, int quality) {
   return td;
 }
 
-// The D32 depth view; left null when it cannot be made (the demo then
-// draws without depth).
-void CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
+// The D32 depth view (the texture lives on in it).
+bool CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
   const D3D10_TEXTURE2D_DESC td = DepthBufferDesc(w, h, count, quality);
   ID3D10Texture2D *depth = nullptr;
-  if (FAILED(rw.device10->CreateTexture2D(&td, nullptr, &depth))) return;
+  if (!Made(rw.device10->CreateTexture2D(&td, nullptr, &depth), "CreateTexture2D", "depth buffer")) return false;
   D3D10_DEPTH_STENCIL_VIEW_DESC dsv;
   std::memset(&dsv, 0, sizeof dsv);
   dsv.Format = td.Format;
   dsv.ViewDimension = count > 1 ? D3D10_DSV_DIMENSION_TEXTURE2DMS : D3D10_DSV_DIMENSION_TEXTURE2D;
   dsv.Texture2D.MipSlice = 0;
-  if (FAILED(rw.device10->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView10)))
-    rw.depthStencilView10 = nullptr;
+  const HRESULT result = rw.device10->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView10);
   depth->Release();
+  return Made(result, "CreateDepthStencilView", "depthStencilView");
 }
 
 // Single-sampled, with a full mip chain. The shader-resource view takes the
@@ -182,22 +212,23 @@ void CreateOffscreenTarget(NYX5_RenderWindow &rw, int w, int h, DXGI_FORMAT form
   }
 }
 
-void CreateDepthStates(NYX5_RenderWindow &rw) {
+bool CreateDepthStates(NYX5_RenderWindow &rw) {
   D3D10_DEPTH_STENCIL_DESC ds;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = TRUE;
   ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
   ds.DepthFunc = D3D10_COMPARISON_LESS_EQUAL;
   ds.StencilEnable = FALSE;
-  rw.device10->CreateDepthStencilState(&ds, &rw.depthOn10);
+  if (!Made(rw.device10->CreateDepthStencilState(&ds, &rw.depthOn10), "CreateDepthStencilState", "depthOn"))
+    return false;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = FALSE;
   ds.DepthWriteMask = D3D10_DEPTH_WRITE_MASK_ALL;
-  rw.device10->CreateDepthStencilState(&ds, &rw.depthOff10);
+  return Made(rw.device10->CreateDepthStencilState(&ds, &rw.depthOff10), "CreateDepthStencilState", "depthOff");
 }
 
 // Off, alpha, additive and inverse-source-colour blending.
-void CreateBlendStates(NYX5_RenderWindow &rw) {
+bool CreateBlendStates(NYX5_RenderWindow &rw) {
   D3D10_BLEND_DESC bd;
   std::memset(&bd, 0, sizeof bd);
   for (int i = 0; i < 8; ++i) bd.RenderTargetWriteMask[i] = D3D10_COLOR_WRITE_ENABLE_ALL;
@@ -207,21 +238,22 @@ void CreateBlendStates(NYX5_RenderWindow &rw) {
   bd.SrcBlendAlpha = D3D10_BLEND_ONE;
   bd.DestBlendAlpha = D3D10_BLEND_ZERO;
   bd.BlendOpAlpha = D3D10_BLEND_OP_ADD;
-  rw.device10->CreateBlendState(&bd, &rw.blendOff10);
+  if (!Made(rw.device10->CreateBlendState(&bd, &rw.blendOff10), "CreateBlendState", "blendOff")) return false;
   bd.BlendEnable[0] = TRUE;
   bd.SrcBlend = D3D10_BLEND_SRC_ALPHA;
   bd.DestBlend = D3D10_BLEND_INV_SRC_ALPHA;
-  rw.device10->CreateBlendState(&bd, &rw.blendAlpha10);
+  if (!Made(rw.device10->CreateBlendState(&bd, &rw.blendAlpha10), "CreateBlendState", "blendAlpha")) return false;
   bd.SrcBlend = D3D10_BLEND_ONE;
   bd.DestBlend = D3D10_BLEND_ONE;
-  rw.device10->CreateBlendState(&bd, &rw.blendAdditive10);
+  if (!Made(rw.device10->CreateBlendState(&bd, &rw.blendAdditive10), "CreateBlendState", "blendAdditive"))
+    return false;
   bd.SrcBlend = D3D10_BLEND_INV_SRC_COLOR;
   bd.DestBlend = D3D10_BLEND_ONE;
-  rw.device10->CreateBlendState(&bd, &rw.blendInvSrcColor10);
+  return Made(rw.device10->CreateBlendState(&bd, &rw.blendInvSrcColor10), "CreateBlendState", "blendInvSrcColor");
 }
 
 // No culling and back-face culling.
-void CreateRasterizerStates(NYX5_RenderWindow &rw) {
+bool CreateRasterizerStates(NYX5_RenderWindow &rw) {
   D3D10_RASTERIZER_DESC rs;
   std::memset(&rs, 0, sizeof rs);
   rs.FillMode = D3D10_FILL_SOLID;
@@ -231,13 +263,16 @@ void CreateRasterizerStates(NYX5_RenderWindow &rw) {
   rs.ScissorEnable = FALSE;
   rs.MultisampleEnable = TRUE;
   rs.AntialiasedLineEnable = TRUE;
-  rw.device10->CreateRasterizerState(&rs, &rw.rasterizerNoCull10);
+  if (!Made(rw.device10->CreateRasterizerState(&rs, &rw.rasterizerNoCull10), "CreateRasterizerState",
+            "rasterizerNoCull"))
+    return false;
   rs.CullMode = D3D10_CULL_BACK;
-  rw.device10->CreateRasterizerState(&rs, &rw.rasterizerCullBack10);
+  return Made(rw.device10->CreateRasterizerState(&rs, &rw.rasterizerCullBack10), "CreateRasterizerState",
+              "rasterizerCullBack");
 }
 
 // Linear filtering, clamped, every mip level.
-void CreateSamplers(NYX5_RenderWindow &rw) {
+bool CreateSamplers(NYX5_RenderWindow &rw) {
   D3D10_SAMPLER_DESC sd;
   std::memset(&sd, 0, sizeof sd);
   sd.Filter = D3D10_FILTER_MIN_MAG_MIP_LINEAR;
@@ -246,29 +281,37 @@ void CreateSamplers(NYX5_RenderWindow &rw) {
   sd.ComparisonFunc = D3D10_COMPARISON_NEVER;
   sd.MinLOD = 0.0f;
   sd.MaxLOD = FLT_MAX;
-  rw.device10->CreateSamplerState(&sd, &rw.samplerLinearClamp10);
+  return Made(rw.device10->CreateSamplerState(&sd, &rw.samplerLinearClamp10), "CreateSamplerState",
+              "samplerLinearClamp");
 }
 
 }  // namespace
 
 bool NYX5_RenderWindow::createDeviceD3D10(HWND hwnd, int w, int h, const char *msaaName,
                                           bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
-  if (!CreateFactory(*this)) return false;
+  holdDeviceContextDXGI(hwnd);
   int count = 1, quality = 0;
   getMSAAModeD3D10(msaaName, &count, &quality);
   DXGI_SWAP_CHAIN_DESC sc;
   describeSwapChainDXGI(&sc, hwnd, w, h, count, quality, fullscreen);
   DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
-  if (!CreateDeviceAndSwapChain(*this, sc) || !CreateBackBufferView(*this, fullscreen, &format)) return false;
-  CreateDepthBuffer(*this, w, h, count, quality);
-  device10->OMSetRenderTargets(1, &renderTargetView10, depthStencilView10);
-  if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
-  CreateDepthStates(*this);
-  CreateBlendStates(*this);
-  CreateRasterizerStates(*this);
-  CreateSamplers(*this);
-  return true;
+  bool ok = CreateFactory(*this) && CreateDeviceAndSwapChain(*this, sc);
+  if (ok) {
+    if (const NYX5_D3DDeviceHook *hook = NYX5_GetD3DDeviceHook()) {
+      if (hook->device10) hook->device10(device10);
+    }
+    ok = CreateBackBufferView(*this, fullscreen, &format) && CreateDepthBuffer(*this, w, h, count, quality);
+  }
+  if (ok) {
+    device10->OMSetRenderTargets(1, &renderTargetView10, depthStencilView10);
+    if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
+    ok = CreateDepthStates(*this) && CreateBlendStates(*this) && CreateRasterizerStates(*this) &&
+         CreateSamplers(*this);
+  }
+  // A window without its depth buffer or a state object would draw wrong;
+  // what was made goes now, and the caller reports the failure.
+  if (!ok) releaseD3D10();
+  return ok;
 }
 
 bool NYX5_RenderWindow::createD3D10(HWND hwnd, int w, int h, const char *msaaName, bool fullscreen,
@@ -374,6 +417,13 @@ void NYX5_RenderWindow::destroyD3D10() {
   releaseD3D10();
 }
 
+void NYX5_RenderWindow::releaseDeviceContextDXGI() {
+  // Kept while the other family's device or an OpenGL context still uses it.
+  if (!dc || device10 || device11 || glContext) return;
+  ReleaseDC(window, dc);
+  dc = nullptr;
+}
+
 void NYX5_RenderWindow::releaseD3D10() {
   if (device10) device10->ClearState();
   SafeRelease(renderTargetView10);
@@ -400,4 +450,5 @@ void NYX5_RenderWindow::releaseD3D10() {
   }
   SafeRelease(device10);
   SafeRelease(factory10);
+  releaseDeviceContextDXGI();
 }

@@ -18,6 +18,15 @@ namespace {
 // The steps of createDeviceD3D11, in its order, under the names the
 // Direct3D 10 file gives them.
 
+// The result of one creation after the back-buffer view (depth buffer,
+// state objects); a refusal is logged with the call and the field it was
+// to fill.
+bool Made(HRESULT result, const char *call, const char *field) {
+  if (SUCCEEDED(result)) return true;
+  g_nyx5Log.log("Direct3D 11 - %s() failed (%s).", call, field);
+  return false;
+}
+
 bool CreateFactory(NYX5_RenderWindow &rw) {
   if (SUCCEEDED(CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void **>(&rw.factory11)))) return true;
   rw.factory11 = nullptr;
@@ -78,20 +87,19 @@ D3D11_TEXTURE2D_DESC DepthBufferDesc(int w, int h, int count, int quality) {
   return td;
 }
 
-// The D32 depth view; left null when it cannot be made (the demo then
-// draws without depth).
-void CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
+// The D32 depth view (the texture lives on in it).
+bool CreateDepthBuffer(NYX5_RenderWindow &rw, int w, int h, int count, int quality) {
   const D3D11_TEXTURE2D_DESC td = DepthBufferDesc(w, h, count, quality);
   ID3D11Texture2D *depth = nullptr;
-  if (FAILED(rw.device11->CreateTexture2D(&td, nullptr, &depth))) return;
+  if (!Made(rw.device11->CreateTexture2D(&td, nullptr, &depth), "CreateTexture2D", "depth buffer")) return false;
   D3D11_DEPTH_STENCIL_VIEW_DESC dsv;
   std::memset(&dsv, 0, sizeof dsv);
   dsv.Format = td.Format;
   dsv.ViewDimension = count > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
   dsv.Texture2D.MipSlice = 0;
-  if (FAILED(rw.device11->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView11)))
-    rw.depthStencilView11 = nullptr;
+  const HRESULT result = rw.device11->CreateDepthStencilView(depth, &dsv, &rw.depthStencilView11);
   depth->Release();
+  return Made(result, "CreateDepthStencilView", "depthStencilView");
 }
 
 // As on Direct3D 10: single-sampled, full mip chain, the view over the
@@ -142,22 +150,23 @@ void CreateOffscreenTarget(NYX5_RenderWindow &rw, int w, int h, DXGI_FORMAT form
   }
 }
 
-void CreateDepthStates(NYX5_RenderWindow &rw) {
+bool CreateDepthStates(NYX5_RenderWindow &rw) {
   D3D11_DEPTH_STENCIL_DESC ds;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = TRUE;
   ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
   ds.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
   ds.StencilEnable = FALSE;
-  rw.device11->CreateDepthStencilState(&ds, &rw.depthOn11);
+  if (!Made(rw.device11->CreateDepthStencilState(&ds, &rw.depthOn11), "CreateDepthStencilState", "depthOn"))
+    return false;
   std::memset(&ds, 0, sizeof ds);
   ds.DepthEnable = FALSE;
   ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
-  rw.device11->CreateDepthStencilState(&ds, &rw.depthOff11);
+  return Made(rw.device11->CreateDepthStencilState(&ds, &rw.depthOff11), "CreateDepthStencilState", "depthOff");
 }
 
 // Off, alpha, additive and inverse-source-colour blending.
-void CreateBlendStates(NYX5_RenderWindow &rw) {
+bool CreateBlendStates(NYX5_RenderWindow &rw) {
   D3D11_BLEND_DESC bd;
   std::memset(&bd, 0, sizeof bd);
   bd.AlphaToCoverageEnable = FALSE;
@@ -170,21 +179,22 @@ void CreateBlendStates(NYX5_RenderWindow &rw) {
   target.SrcBlendAlpha = D3D11_BLEND_ONE;
   target.DestBlendAlpha = D3D11_BLEND_ZERO;
   target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
-  rw.device11->CreateBlendState(&bd, &rw.blendOff11);
+  if (!Made(rw.device11->CreateBlendState(&bd, &rw.blendOff11), "CreateBlendState", "blendOff")) return false;
   target.BlendEnable = TRUE;
   target.SrcBlend = D3D11_BLEND_SRC_ALPHA;
   target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-  rw.device11->CreateBlendState(&bd, &rw.blendAlpha11);
+  if (!Made(rw.device11->CreateBlendState(&bd, &rw.blendAlpha11), "CreateBlendState", "blendAlpha")) return false;
   target.SrcBlend = D3D11_BLEND_ONE;
   target.DestBlend = D3D11_BLEND_ONE;
-  rw.device11->CreateBlendState(&bd, &rw.blendAdditive11);
+  if (!Made(rw.device11->CreateBlendState(&bd, &rw.blendAdditive11), "CreateBlendState", "blendAdditive"))
+    return false;
   target.SrcBlend = D3D11_BLEND_INV_SRC_COLOR;
   target.DestBlend = D3D11_BLEND_ONE;
-  rw.device11->CreateBlendState(&bd, &rw.blendInvSrcColor11);
+  return Made(rw.device11->CreateBlendState(&bd, &rw.blendInvSrcColor11), "CreateBlendState", "blendInvSrcColor");
 }
 
 // No culling, back-face culling and wireframe.
-void CreateRasterizerStates(NYX5_RenderWindow &rw) {
+bool CreateRasterizerStates(NYX5_RenderWindow &rw) {
   D3D11_RASTERIZER_DESC rs;
   std::memset(&rs, 0, sizeof rs);
   rs.FillMode = D3D11_FILL_SOLID;
@@ -194,17 +204,22 @@ void CreateRasterizerStates(NYX5_RenderWindow &rw) {
   rs.ScissorEnable = FALSE;
   rs.MultisampleEnable = FALSE;
   rs.AntialiasedLineEnable = FALSE;
-  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerNoCull11);
+  if (!Made(rw.device11->CreateRasterizerState(&rs, &rw.rasterizerNoCull11), "CreateRasterizerState",
+            "rasterizerNoCull"))
+    return false;
   rs.CullMode = D3D11_CULL_BACK;
-  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerCullBack11);
+  if (!Made(rw.device11->CreateRasterizerState(&rs, &rw.rasterizerCullBack11), "CreateRasterizerState",
+            "rasterizerCullBack"))
+    return false;
   rs.FillMode = D3D11_FILL_WIREFRAME;
   rs.CullMode = D3D11_CULL_NONE;
   rs.AntialiasedLineEnable = TRUE;
-  rw.device11->CreateRasterizerState(&rs, &rw.rasterizerWireframe11);
+  return Made(rw.device11->CreateRasterizerState(&rs, &rw.rasterizerWireframe11), "CreateRasterizerState",
+              "rasterizerWireframe");
 }
 
 // Linear filtering, clamped, every mip level.
-void CreateSamplers(NYX5_RenderWindow &rw) {
+bool CreateSamplers(NYX5_RenderWindow &rw) {
   D3D11_SAMPLER_DESC sd;
   std::memset(&sd, 0, sizeof sd);
   sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
@@ -213,30 +228,37 @@ void CreateSamplers(NYX5_RenderWindow &rw) {
   sd.ComparisonFunc = D3D11_COMPARISON_NEVER;
   sd.MinLOD = 0.0f;
   sd.MaxLOD = FLT_MAX;
-  rw.device11->CreateSamplerState(&sd, &rw.samplerLinearClamp11);
+  return Made(rw.device11->CreateSamplerState(&sd, &rw.samplerLinearClamp11), "CreateSamplerState",
+              "samplerLinearClamp");
 }
 
 }  // namespace
 
 bool NYX5_RenderWindow::createDeviceD3D11(HWND hwnd, int w, int h, const char *msaaName,
                                           bool fullscreen, bool offscreenTarget) {
-  dc = GetDC(hwnd);
-  if (!CreateFactory(*this)) return false;
+  holdDeviceContextDXGI(hwnd);
   int count = 1, quality = 0;
   getMSAAModeD3D10(msaaName, &count, &quality);
   DXGI_SWAP_CHAIN_DESC sc;
   describeSwapChainDXGI(&sc, hwnd, w, h, count, quality, fullscreen);
   DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
-  if (!CreateDeviceAndSwapChain(*this, sc) || !CreateBackBufferView(*this, fullscreen, count, &format))
-    return false;
-  CreateDepthBuffer(*this, w, h, count, quality);
-  immediateContext11->OMSetRenderTargets(1, &renderTargetView11, depthStencilView11);
-  if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
-  CreateDepthStates(*this);
-  CreateBlendStates(*this);
-  CreateRasterizerStates(*this);
-  CreateSamplers(*this);
-  return true;
+  bool ok = CreateFactory(*this) && CreateDeviceAndSwapChain(*this, sc);
+  if (ok) {
+    if (const NYX5_D3DDeviceHook *hook = NYX5_GetD3DDeviceHook()) {
+      if (hook->device11) hook->device11(device11);
+    }
+    ok = CreateBackBufferView(*this, fullscreen, count, &format) && CreateDepthBuffer(*this, w, h, count, quality);
+  }
+  if (ok) {
+    immediateContext11->OMSetRenderTargets(1, &renderTargetView11, depthStencilView11);
+    if (offscreenTarget) CreateOffscreenTarget(*this, w, h, format);
+    ok = CreateDepthStates(*this) && CreateBlendStates(*this) && CreateRasterizerStates(*this) &&
+         CreateSamplers(*this);
+  }
+  // As on Direct3D 10: a window without its depth buffer or a state object
+  // would draw wrong; what was made goes now, and the caller reports.
+  if (!ok) releaseD3D11();
+  return ok;
 }
 
 bool NYX5_RenderWindow::createD3D11(HWND hwnd, int w, int h, const char *msaaName, bool fullscreen,
@@ -355,4 +377,5 @@ void NYX5_RenderWindow::releaseD3D11() {
   SafeRelease(immediateContext11);
   SafeRelease(device11);
   SafeRelease(factory11);
+  releaseDeviceContextDXGI();
 }

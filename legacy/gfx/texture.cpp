@@ -11,8 +11,11 @@ namespace {
 // Bytes of a w x h buffer of the given pixel size, or 0 when that does not
 // fit in memory at all (32-bit programs).
 size_t BufferBytes(uint32_t w, uint32_t h, uint32_t bytesPerPixel) {
-  const uint64_t bytes = uint64_t(w) * uint64_t(h) * bytesPerPixel;
-  if (bytes > uint64_t(SIZE_MAX) / 2) return 0;
+  // w x h fits in 64 bits, w x h x bytesPerPixel need not (2^31 x 2^31 x 4
+  // wraps to 0), so the limit is divided rather than the count multiplied.
+  const uint64_t pixels = uint64_t(w) * uint64_t(h);
+  if (pixels > uint64_t(SIZE_MAX) / 2 / bytesPerPixel) return 0;
+  const uint64_t bytes = pixels * bytesPerPixel;
   // A zero-sized image still gets a buffer, so that it counts as present.
   return bytes == 0 ? 1 : size_t(bytes);
 }
@@ -51,10 +54,9 @@ void cTexture::release() {
 bool cTexture::allocRGB(uint32_t w, uint32_t h) {
   uint8_t *buffer = NewBuffer(w, h, 3);
   if (!buffer) return false;
+  resize(w, h);
   std::free(rgb);
   rgb = buffer;
-  width = w;
-  height = h;
   pixelFormat = GL_RGB;
   return true;
 }
@@ -62,12 +64,25 @@ bool cTexture::allocRGB(uint32_t w, uint32_t h) {
 bool cTexture::allocRGBA(uint32_t w, uint32_t h) {
   uint8_t *buffer = NewBuffer(w, h, 4);
   if (!buffer) return false;
+  resize(w, h);
   std::free(rgba);
   rgba = buffer;
-  width = w;
-  height = h;
   pixelFormat = GL_RGBA;
   return true;
+}
+
+void cTexture::resize(uint32_t w, uint32_t h) {
+  if (w != width || h != height) {
+    // A buffer of the old size no longer holds the image: the uploads,
+    // which read width x height pixels from whichever buffer they take,
+    // would run past its end.
+    std::free(rgb);
+    rgb = nullptr;
+    std::free(rgba);
+    rgba = nullptr;
+  }
+  width = w;
+  height = h;
 }
 
 void cTexture::freePixels() {

@@ -34,9 +34,10 @@ public:
 
   // ------------------------------------------------------------ pixels
 
-  // A zeroed RGB (RGBA) buffer of w x h pixels in place of the old one (the
-  // other buffer is left alone); pixelFormat GL_RGB (GL_RGBA). False when
-  // the size cannot be allocated; the object is then left as it was.
+  // A zeroed RGB (RGBA) buffer of w x h pixels in place of the old one;
+  // pixelFormat GL_RGB (GL_RGBA). The other buffer stays when it has this
+  // size and is freed when it has another. False when the size cannot be
+  // allocated; the object is then left as it was.
   bool allocRGB(uint32_t w, uint32_t h);
   bool allocRGBA(uint32_t w, uint32_t h);
   // Frees both buffers; size 0 x 0.
@@ -132,4 +133,6 @@ public:
 
 private:
   bool decoded(uint8_t *pixels, int w, int h);
+  // Sets the size, freeing both buffers when it changes.
+  void resize(uint32_t w, uint32_t h);
 };

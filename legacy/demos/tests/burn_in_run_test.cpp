@@ -4,12 +4,14 @@
 #include "app_state.h"
 #include "app_log.h"
 #include "burn_in.h"
+#include "d3d_device_fault.h"
 #include "demo_data.h"
 #include "demo_render_thread.h"
 #include "gpu_info.h"
 #include "gpu_records.h"
 #include "nyx5_demo.h"
 #include "nyx5_demo_gl.h"
+#include "nyx5_log.h"
 #include "option_flags.h"
 #include "readback.h"
 #include "render_window.h"
@@ -133,6 +135,20 @@ void CaptureFrames(cNyx5Demo &demo, uint32_t frame) {
   if (frame == g_capture.secondAtFrame) g_capture.second = ReadFront(demo, g_capture.w, g_capture.h);
 }
 
+// Pumps this thread's messages until the second picture was taken or the
+// run stopped making progress.
+void WaitForBothCaptures() {
+  test_support::Patience patience("the two captures");
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      if (!g_capture.second.empty()) return;
+    }
+    if (!patience.goOn(RunProgress())) return;
+    PumpFor(50);
+  }
+}
+
 struct Rgb {
   int r, g, b;
 };
@@ -141,10 +157,16 @@ Rgb PixelAt(const std::vector<uint8_t> &image, int w, int x, int yFromTop, int h
   return Rgb{p[0], p[1], p[2]};
 }
 
-// Saves a read-back (bottom row first) as a PNG for a person to look at.
+// Saves a read-back (bottom row first) as a PNG for a person to look at,
+// opaque: the alpha the fur shells leave in an OpenGL back buffer is not
+// shown on screen, and a viewer would blend the picture with its own
+// background.
 void SavePng(const std::string &path, const std::vector<uint8_t> &image, int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < rgb.size() / 3 && 4 * i + 2 < image.size(); ++i)
+    for (int c = 0; c < 3; ++c) rgb[3 * i + c] = image[4 * i + c];
   stbi_flip_vertically_on_write(1);
-  stbi_write_png(path.c_str(), w, h, 4, image.data(), w * 4);
+  stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3);
 }
 
 void PostEscape() {
@@ -205,6 +227,27 @@ protected:
     EXPECT_EQ(nullptr, g_burnInWindow.load());
     EXPECT_EQ(nullptr, g_currentDemo.load());
     EXPECT_EQ(0, g_displayModeChanged.load());
+  }
+  // Starts the run set up in the options, takes a picture at frame `at`,
+  // hides the furry object there and takes the second picture at frame
+  // `second` (through observer, which calls CaptureFrames), then ends the
+  // run by Escape. False when the run did not start or did not end.
+  bool RunAndCapture(DemoFrameObserver observer, uint32_t at, uint32_t second) {
+    {
+      std::lock_guard<std::mutex> lock(g_capture.mutex);
+      g_capture.atFrame = at;
+      g_capture.hideAtFrame = at;
+      g_capture.secondAtFrame = second;
+      g_capture.first.clear();
+      g_capture.second.clear();
+    }
+    SetDemoFrameObserverForTesting(observer);
+    if (!StartBurnIn()) return false;
+    WaitForBothCaptures();
+    PostEscape();
+    if (!PumpUntilQuit()) return false;
+    ExpectNothingLeft();
+    return true;
   }
   GpuInfo *gpus = nullptr;
 };
@@ -336,29 +379,7 @@ TEST_P(BurnInDraws, SceneAndHud) {
   g_runParams.width = 320;
   g_runParams.height = 240;
   UseTwoGpus();
-  {
-    std::lock_guard<std::mutex> lock(g_capture.mutex);
-    g_capture.atFrame = 6;
-    g_capture.hideAtFrame = 6;
-    g_capture.secondAtFrame = 9;
-    g_capture.first.clear();
-    g_capture.second.clear();
-  }
-  SetDemoFrameObserverForTesting(CaptureFrames);
-  ASSERT_TRUE(StartBurnIn());
-  // Escape once both pictures were taken (or the run stopped making progress).
-  test_support::Patience patience("the two captures");
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(g_capture.mutex);
-      if (!g_capture.second.empty()) break;
-    }
-    if (!patience.goOn(RunProgress())) break;
-    PumpFor(50);
-  }
-  PostEscape();
-  ASSERT_TRUE(PumpUntilQuit());
-  ExpectNothingLeft();
+  ASSERT_TRUE(RunAndCapture(CaptureFrames, 6, 9));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.first.empty()) << c.name;
@@ -404,6 +425,101 @@ INSTANTIATE_TEST_SUITE_P(Apis, BurnInDraws,
                                   std::to_string(info.param.test3d) + (info.param.postFx ? "PostFx" : "");
                          });
 
+struct KindCase {
+  int api;   // test id 0: the demo of this API, the object kind kept
+  int kind;  // furry_object
+  int runMode;
+  bool genericLayers;  // the fur set the kind selects
+  uint32_t faces;      // of the shells' mesh: which object was made
+  const char *name;
+  const char *file;
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+
+struct KindProbe {
+  bool genericLayers = false;
+  uint32_t faces = 0;
+};
+KindProbe g_kindProbe;
+
+void CaptureKindFrames(cNyx5Demo &demo, uint32_t frame) {
+  if (frame == 1) {
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    g_kindProbe.genericLayers = g_app.furLayersActive && g_app.furLayersActive == g_app.furLayersGeneric;
+    g_kindProbe.faces = demo.furryMesh ? demo.furryMesh->faceCount : 0;
+  }
+  CaptureFrames(demo, frame);
+}
+
+class BurnInKinds : public BurnInRun, public ::testing::WithParamInterface<KindCase> {};
+
+// Each furry object, and the generic fur set (a kind outside 1-5 in a
+// benchmark: its parameters and layers on the vendor logo), draws its fur.
+// Looked at in the band across the window between the product logo at the
+// top and the logos at the bottom, where nothing else is drawn: hiding the
+// object changes much of it, and what the object covered there is fur, not
+// black.
+TEST_P(BurnInKinds, ObjectAndItsFurDraw) {
+  const KindCase &c = GetParam();
+  g_options.test3d = 0;
+  g_options.api3d = c.api;
+  g_options.furry_object = c.kind;
+  g_runParams.runMode = c.runMode;
+  g_runParams.maxTimeMs = 60000;  // ended by Escape
+  g_runParams.width = 480;
+  g_runParams.height = 360;
+  {
+    std::lock_guard<std::mutex> lock(g_capture.mutex);
+    g_kindProbe = KindProbe{};
+  }
+  ASSERT_TRUE(RunAndCapture(CaptureKindFrames, 4, 6));
+
+  std::lock_guard<std::mutex> lock(g_capture.mutex);
+  ASSERT_FALSE(g_capture.second.empty()) << c.name << ": no frames";
+  EXPECT_EQ(c.genericLayers, g_kindProbe.genericLayers) << c.name << ": fur set";
+  EXPECT_EQ(c.faces, g_kindProbe.faces) << c.name << ": not the object of this kind";
+  const int w = g_capture.w, h = g_capture.h;
+  SavePng(std::string("burn_in_kind_") + c.file + ".png", g_capture.first, w, h);
+  SavePng(std::string("burn_in_kind_") + c.file + "_hidden.png", g_capture.second, w, h);
+  // Rows below the 128-pixel product logo and the HUD, above the logos in
+  // the bottom 80 rows; columns clear of the edges.
+  const int top = 135, bottom = h - 85, left = 20, right = w - 20;
+  ASSERT_GT(bottom - top, 40) << "client area " << w << " x " << h;
+  int changed = 0;
+  long long brightness = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      Rgb a = PixelAt(g_capture.first, w, x, y, h), b = PixelAt(g_capture.second, w, x, y, h);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30) continue;
+      ++changed;
+      brightness += a.r + a.g + a.b;
+    }
+  const int band = (bottom - top) * (right - left);
+  EXPECT_GT(changed, band * 3 / 10) << c.name << ": the object covers " << changed << " of " << band
+                                    << " pixels of the band";
+  ASSERT_GT(changed, 0) << c.name;
+  EXPECT_GT(brightness / changed, 20) << c.name << ": mean R+G+B of the object's pixels (black fur)";
+}
+
+// Faces of the shells' mesh: torus 2 x 200 x 200, box 4 x 4 x 4 cells on
+// six sides, sphere 2 x 50 x 50, the board and the vendor logo as the data
+// library holds them.
+INSTANTIATE_TEST_SUITE_P(
+    Objects, BurnInKinds,
+    ::testing::Values(KindCase{2, kFurryTorus, kRunModeStability, false, 80000, "OpenGL 2 torus", "gl2_torus"},
+                      KindCase{2, kFurryBox, kRunModeStability, false, 192, "OpenGL 2 box", "gl2_box"},
+                      KindCase{2, kFurrySphere, kRunModeStability, false, 5000, "OpenGL 2 sphere", "gl2_sphere"},
+                      KindCase{2, kFurryHd6970, kRunModeStability, false, 9464, "OpenGL 2 board", "gl2_board"},
+                      KindCase{2, 0, kRunModeBenchmark, true, 3848, "OpenGL 2 generic fur", "gl2_generic"},
+                      KindCase{11, kFurryTorus, kRunModeStability, false, 80000, "Direct3D 11 torus", "d3d11_torus"},
+                      KindCase{11, kFurryBox, kRunModeStability, false, 192, "Direct3D 11 box", "d3d11_box"},
+                      KindCase{11, kFurrySphere, kRunModeStability, false, 5000, "Direct3D 11 sphere",
+                               "d3d11_sphere"},
+                      KindCase{11, kFurryHd6970, kRunModeStability, false, 9464, "Direct3D 11 board", "d3d11_board"},
+                      KindCase{11, 0, kRunModeBenchmark, true, 3848, "Direct3D 11 generic fur", "d3d11_generic"}),
+    [](const ::testing::TestParamInfo<KindCase> &info) { return std::string(info.param.file); });
+
 // The radial blur samples the picture drawn off-screen: the middle of the
 // frame shows the fur (not black) and differs from the same frame drawn
 // without the pass.
@@ -430,15 +546,7 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
     }
     SetDemoFrameObserverForTesting(CaptureFrames);
     ASSERT_TRUE(StartBurnIn());
-    test_support::Patience patience("the two captures");
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(g_capture.mutex);
-        if (!g_capture.second.empty()) break;
-      }
-      if (!patience.goOn(RunProgress())) break;
-      PumpFor(50);
-    }
+    WaitForBothCaptures();
     PostEscape();
     ASSERT_TRUE(PumpUntilQuit());
     ExpectNothingLeft();
@@ -730,6 +838,43 @@ int Occurrences(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A Direct3D 10 or 11 device that refuses a state object: the render window
+// is not made (the library log names the step), the demo's init ends with
+// its window message, and the run ends as one that could not start.
+TEST_F(BurnInRun, RefusedDirect3DStateObjectEndsTheInit) {
+  const struct {
+    int api, test3d, slot;
+    const char *step, *message;
+  } cases[] = {
+      {10, 2010, d3dtest::kCreateBlendState10, "Direct3D 10 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 10 window creation failed!"},
+      {11, 2015, d3dtest::kCreateBlendState11, "Direct3D 11 - CreateBlendState() failed (blendAlpha).",
+       "Direct3D 11 window creation failed!"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    const int before = Occurrences(ReadText("emberon_log.txt"), c.message);
+    ASSERT_TRUE(g_nyx5Log.open("burn_in_gfx_log.txt"));
+    {
+      d3dtest::DeviceFault fault(c.api, c.slot, 2);
+      g_options.test3d = c.test3d;
+      g_runParams.runMode = kRunModeBenchmark;
+      g_runParams.maxTimeMs = 1000;  // a window made without the state would end it scored
+      ASSERT_TRUE(StartBurnIn());
+      int code = -1;
+      EXPECT_TRUE(PumpUntilQuit(&code));
+      EXPECT_EQ(2, code) << "a run that could not start";
+      EXPECT_EQ(2, fault.calls());
+    }
+    g_nyx5Log.close();
+    EXPECT_EQ(1, Occurrences(ReadText("burn_in_gfx_log.txt"), c.step)) << ReadText("burn_in_gfx_log.txt");
+    EXPECT_EQ(before + 1, Occurrences(ReadText("emberon_log.txt"), c.message));
+    EXPECT_EQ(0, g_runResults.benchmarkCompleted);
+    ExpectNothingLeft();
+  }
+  std::remove("burn_in_gfx_log.txt");
 }
 
 // JPEG files of a given size in the test's folder.

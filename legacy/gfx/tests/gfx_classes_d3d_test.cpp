@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "d3d_device_fault.h"
 #include "d3d_scene.h"
 #include "light.h"
 #include "screen_quad_d3d9.h"
@@ -43,9 +45,15 @@ TEST_P(GfxD3D, TextureWithSwappedChannelsReadsBackInItsColour) {
   // read stored bytes as blue, green, red, so the demos swap first.
   const struct {
     bool rgba;
-  } rows[] = {{false}, {true}};
+    bool afterSmallerRgba;  // an RGBA buffer of an earlier size came first
+  } rows[] = {{false, false}, {true, false}, {false, true}};
   for (const auto &row : rows) {
     cTexture texture;
+    // The Direct3D uploads prefer an RGBA buffer: one left at 1 x 1 would be
+    // read as 4 x 4.
+    if (row.afterSmallerRgba) {
+      ASSERT_TRUE(texture.allocRGBA(1, 1));
+    }
     if (row.rgba) {
       ASSERT_TRUE(texture.allocRGBA(4, 4));
       for (int i = 0; i < 16; ++i) {
@@ -72,7 +80,8 @@ TEST_P(GfxD3D, TextureWithSwappedChannelsReadsBackInItsColour) {
     scene.end();
     d3dx::Image image;
     ASSERT_TRUE(scene.read(&image));
-    EXPECT_TRUE(PixelNear(image, 48, 32, 255, 128, 0)) << (row.rgba ? "RGBA" : "RGB");
+    EXPECT_TRUE(PixelNear(image, 48, 32, 255, 128, 0))
+        << (row.rgba ? "RGBA" : "RGB") << (row.afterSmallerRgba ? " after a 1 x 1 RGBA buffer" : "");
   }
 }
 
@@ -131,6 +140,51 @@ TEST_P(GfxD3D, MeshesDrawWithSixteenAndThirtyTwoBitIndices) {
   cMesh empty;
   scene.give(empty);
   EXPECT_FALSE(GetParam() == 9 ? empty.renderD3D9() : GetParam() == 10 ? empty.bindD3D10() : empty.renderD3D11());
+}
+
+// A mesh drawn, then generated again as another shape: the next draw shows
+// the new shape, not the old buffers (a quad over the upper right, then a
+// triangle over the lower middle; the old buffers would draw the quad's
+// first half with the triangle's one face). On Direct3D 10/11 a device that
+// refuses the new shape's buffer draws nothing that frame, not the old quad.
+TEST_P(GfxD3D, RegeneratedMeshDrawsItsNewShape) {
+  const int api = GetParam();
+  // Made before the scene: it patches the next device.
+  std::unique_ptr<d3dtest::DeviceFault> fault;
+  if (api != 9) {
+    fault.reset(new d3dtest::DeviceFault(api, api == 10 ? d3dtest::kCreateBuffer10 : d3dtest::kCreateBuffer11, 0));
+  }
+  Scene scene(api);
+  ASSERT_TRUE(scene.ok()) << scene.error();
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float green[4] = {0, 1, 0, 1};
+  cMesh mesh;
+  auto draw = [&](const char *shape) {
+    scene.window().clear(0, 0, 0);
+    scene.begin();
+    scene.drawMesh(mesh, identity, green, nullptr);
+    scene.end();
+    d3dx::Image image;
+    EXPECT_TRUE(scene.read(&image)) << shape;
+    return image;
+  };
+  // Sample points at clip (0.5, 0.5) and (-0.5, -0.5), 96 x 64 pixels.
+  mesh.createQuad();
+  d3dx::Image quad = draw("quad");
+  EXPECT_TRUE(PixelNear(quad, 72, 16, 0, 255, 0)) << "the quad";
+  EXPECT_TRUE(PixelNear(quad, 24, 48, 0, 0, 0)) << "the quad";
+  mesh.createTriangle();
+  if (fault) {
+    const int before = fault->calls();
+    fault->failNext();
+    d3dx::Image refused = draw("refused triangle");
+    EXPECT_LT(before, fault->calls()) << "no buffer was made for the new shape";
+    EXPECT_TRUE(PixelNear(refused, 72, 16, 0, 0, 0)) << "the old quad's buffers";
+    EXPECT_TRUE(PixelNear(refused, 24, 48, 0, 0, 0)) << "a refused buffer";
+  }
+  d3dx::Image triangle = draw("triangle");
+  EXPECT_TRUE(PixelNear(triangle, 24, 48, 0, 255, 0)) << "the triangle";
+  EXPECT_TRUE(PixelNear(triangle, 72, 16, 0, 0, 0)) << "the old quad's buffers";
 }
 
 TEST_P(GfxD3D, TextAppearsAtItsPosition) {

@@ -2,11 +2,15 @@
 // lit, textured torus, a line of text and a small graph, once in an OpenGL
 // 3.3 compatibility context and once in a core-profile one
 // ("torus_compatibility.png", "torus_core.png" in the current directory).
-// Exit code 0 when both pictures were written.
+// Each picture is read back from its file and looked at: the torus with its
+// hole and its two-coloured texture, the yellow title, the green graph and
+// the red-to-blue line. Exit code 0 when both pictures were written and
+// show all of it.
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include <stb_image.h>
 
 #include "font.h"
 #include "gpu_shader.h"
@@ -82,6 +88,73 @@ void MakeTexture(cTexture &texture) {
       p[2] = uint8_t(light ? 40 : 120 + y / 4);
     }
   }
+}
+
+// Pixels of an image read from a PNG (RGB, top row first).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char *at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+};
+
+// Pixels in the rectangle [x0, x1) x [y0, y1) (y from the top) that pass.
+template <class Test>
+int Count(const Picture &p, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += test(p.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+int Distance(const unsigned char *a, const unsigned char *b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// One look at the picture: its measure against the least that passes.
+bool Expect(const char *path, const char *what, double actual, double least) {
+  const bool ok = actual >= least;
+  std::printf("%s: %s %.3f (at least %.3f)%s\n", path, what, actual, least, ok ? "" : " - WRONG");
+  return ok;
+}
+
+// The picture as written, read back from its file. Sizes and places are
+// those Snapshot draws in its 320 x 320 window.
+bool LooksRight(const char *path) {
+  Picture p;
+  int channels = 0;
+  unsigned char *pixels = stbi_load(path, &p.w, &p.h, &channels, 3);
+  if (!pixels || p.w != kSize || p.h != kSize) {
+    std::fprintf(stderr, "%s: cannot be read back as %dx%d\n", path, kSize, kSize);
+    if (pixels) stbi_image_free(pixels);
+    return false;
+  }
+  p.rgb.assign(pixels, pixels + size_t(kSize) * kSize * 3);
+  stbi_image_free(pixels);
+  const unsigned char background[3] = {13, 13, 31};  // the clear colour
+  // The torus: most of its box is drawn, its hole is not, and its texture
+  // shows both checker colours (warm and cool).
+  const int x0 = 40, y0 = 60, x1 = 280, y1 = 250;
+  const double box = double(x1 - x0) * (y1 - y0);
+  const int drawn = Count(p, x0, y0, x1, y1, [&](const unsigned char *c) { return Distance(c, background) > 40; });
+  const int warm = Count(p, x0, y0, x1, y1, [](const unsigned char *c) { return c[0] > c[2] + 60; });
+  const int cool = Count(p, x0, y0, x1, y1, [](const unsigned char *c) { return c[2] > c[0] + 40; });
+  const int hole = Count(p, 150, 140, 170, 160, [&](const unsigned char *c) { return Distance(c, background) <= 24; });
+  // The title in yellow along the top, the graph in green near the bottom,
+  // the line red at its left end and blue at its right.
+  const int yellow = Count(p, 5, 5, 300, 25, [](const unsigned char *c) { return c[0] > 200 && c[1] > 200 && c[2] < 100; });
+  const int green = Count(p, 10, 255, 310, 300, [](const unsigned char *c) { return c[1] > 180 && c[0] < 120 && c[2] < 150; });
+  const int red = Count(p, 20, 295, 60, 310, [](const unsigned char *c) { return c[0] > 150 && c[2] < 120; });
+  const int blue = Count(p, 260, 295, 300, 310, [](const unsigned char *c) { return c[2] > 150 && c[0] < 150; });
+  bool ok = true;
+  ok = Expect(path, "torus: drawn share of its box", drawn / box, 0.6) && ok;
+  ok = Expect(path, "torus: warm texel share", warm / box, 0.15) && ok;
+  ok = Expect(path, "torus: cool texel share", cool / box, 0.15) && ok;
+  ok = Expect(path, "torus: background share of the hole", hole / 400.0, 0.9) && ok;
+  ok = Expect(path, "title: yellow pixels", yellow, 300) && ok;
+  ok = Expect(path, "graph: green pixels", green, 200) && ok;
+  ok = Expect(path, "line: red pixels at its left end", red, 40) && ok;
+  ok = Expect(path, "line: blue pixels at its right end", blue, 40) && ok;
+  return ok;
 }
 
 bool Snapshot(HWND hwnd, bool core, const char *path) {
@@ -173,7 +246,8 @@ bool Snapshot(HWND hwnd, bool core, const char *path) {
   }
   std::printf("%s: OpenGL %d.%d %s, GL error %u\n", path, major, minor, core ? "core" : "compatibility",
               unsigned(error));
-  return error == GL_NO_ERROR;
+  const bool looksRight = LooksRight(path);
+  return error == GL_NO_ERROR && looksRight;
 }
 
 }  // namespace

@@ -100,6 +100,75 @@ TEST_P(GpuShaderProfiles, CompilesLinksOnceAndDraws) {
   EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
+int Count(const std::string &text, const std::string &part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A stage loaded again after the program was linked: the next bind links
+// again and the new stage draws. A replacement that compiles but cannot link
+// is reported at that bind (false, the linker's text, one log line however
+// often it is bound) instead of the old program running on; a good stage
+// after it links again. Both loaders: the vertex/pixel pair and the stages.
+TEST_P(GpuShaderProfiles, ReplacedStageIsLinkedAgain) {
+  const bool core = GetParam();
+  GLContext gl(core ? 3 : 2, core);
+  ASSERT_TRUE(gl.ok());
+  const std::string version = core ? "#version 330\nout vec4 Out_Color;\n" : "#version 120\n";
+  const std::string out = core ? "Out_Color" : "gl_FragColor";
+  auto pixel = [&](const char *colour) { return version + "void main() { " + out + " = vec4(" + colour + "); }\n"; };
+  const std::string red = pixel("1.0, 0.0, 0.0, 1.0"), green = pixel("0.0, 1.0, 0.0, 1.0"),
+                    blue = pixel("0.0, 0.0, 1.0, 1.0");
+  const std::string noMain = version + "void notMain() { " + out + " = vec4(1.0); }\n";
+  const char *vertex = core ? kCoreVertex : kCompatVertex;
+
+  const struct {
+    const char *loader;
+    bool stages;
+  } loaders[] = {{"vertex and pixel loaders", false}, {"stage loader", true}};
+  for (const auto &l : loaders) {
+    SCOPED_TRACE(l.loader);
+    cGpuShader shader;
+    auto loadPixel = [&](const std::string &text) {
+      return l.stages ? shader.loadShaderStageFromMemory(cGpuShader::kStagePixel, text.c_str(), int(text.size()))
+                      : shader.loadPixelShaderFromMemory(text.c_str(), int(text.size()));
+    };
+    auto drawn = [&](const Rgba &colour) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      DrawCoveringTriangle(core);
+      shader.unbind();
+      return PixelNear(20, 40, colour, 2);
+    };
+    ASSERT_TRUE(l.stages ? shader.loadShaderStageFromMemory(cGpuShader::kStageVertex, vertex, int(std::strlen(vertex)))
+                         : shader.loadVertexShaderFromMemory(vertex, int(std::strlen(vertex))));
+    ASSERT_TRUE(loadPixel(red));
+    ASSERT_TRUE(shader.bind());
+    EXPECT_TRUE(drawn({255, 0, 0, 255}));
+
+    ASSERT_TRUE(loadPixel(green));
+    EXPECT_FALSE(shader.isLinked()) << "a replaced stage waits for the next link";
+    ASSERT_TRUE(shader.bind());
+    EXPECT_TRUE(shader.isLinked());
+    EXPECT_TRUE(drawn({0, 255, 0, 255})) << "the program was not linked again";
+
+    LogCapture log;
+    ASSERT_TRUE(loadPixel(noMain)) << "it compiles; only the link fails";
+    EXPECT_FALSE(shader.bind()) << "the failed link went unreported";
+    EXPECT_FALSE(shader.bind());
+    EXPECT_FALSE(shader.isLinked());
+    ASSERT_NE(nullptr, shader.getErrorLog());
+    EXPECT_TRUE(log.contains(shader.getErrorLog())) << log.text();
+    EXPECT_EQ(1, Count(log.text(), "Shader program error: ")) << "one link, one report:\n" << log.text();
+
+    ASSERT_TRUE(loadPixel(blue));
+    ASSERT_TRUE(shader.bind());
+    EXPECT_TRUE(drawn({0, 0, 255, 255}));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, GpuShaderProfiles, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                            return std::string(info.param ? "Core" : "Compatibility");

@@ -99,6 +99,19 @@ public:
   cRenderTarget target;
 };
 
+// Clears the target, makes the program current (none for the
+// fixed-function path) and runs one draw, which succeeds without a GL error.
+void DrawInto(Target &target, cGpuShader &shader, bool program, const std::function<bool()> &draw) {
+  target.clear();
+  if (program) {
+    shader.bind();
+  } else {
+    shader.unbind();
+  }
+  EXPECT_TRUE(draw());
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
 struct PathCase {
   const char *path;
   std::function<void(cMesh &)> prepare;
@@ -205,6 +218,54 @@ INSTANTIATE_TEST_SUITE_P(Profiles, MeshGenericPaths, ::testing::Values(false, tr
                            return std::string(info.param ? "Core" : "Compatibility");
                          });
 
+// A mesh drawn, then generated again as another shape, on every path that
+// keeps buffers: the next draw shows the new shape (a triangle over the
+// lower middle), not the old quad's buffers (the old buffers would draw the
+// quad's first half, over the upper right, with the triangle's one face).
+TEST(MeshRegenerated, EveryPathDrawsTheNewShape) {
+  GLContext gl(3, false);
+  ASSERT_TRUE(gl.ok());
+  Target target;
+  ASSERT_TRUE(target.create());
+  cGpuShader shader;
+  ASSERT_TRUE(BuildProgram(shader, false)) << (shader.getErrorLog() ? shader.getErrorLog() : "");
+  const struct {
+    const char *path;
+    bool program;
+    std::function<bool(cMesh &, cMeshDrawSettings &)> draw;
+  } paths[] = {
+      {"fixed function", false, [](cMesh &m, cMeshDrawSettings &s) { return m.renderOpenGL(&s); }},
+      {"generic attributes", true, [](cMesh &m, cMeshDrawSettings &s) { return m.renderAttribsOpenGL(&s); }},
+      {"bind, draw, unbind", true,
+       [](cMesh &m, cMeshDrawSettings &s) {
+         const bool ok = m.bindAttribsOpenGL(&s) && m.drawAttribsOpenGL(&s);
+         m.unbindAttribsOpenGL(&s);
+         return ok;
+       }},
+      {"vertex array object", true,
+       [](cMesh &m, cMeshDrawSettings &s) {
+         const bool ok = m.bindVAO(&s) && m.drawVAO(&s);
+         m.unbindVAO();
+         return ok;
+       }},
+  };
+  const vec4 red = {1, 0, 0, 1};
+  for (const auto &p : paths) {
+    SCOPED_TRACE(p.path);
+    cMesh mesh;
+    MakeQuad(mesh, kRed);
+    cMeshDrawSettings settings = ColourSettings();
+    auto draw = [&] { DrawInto(target, shader, p.program, [&] { return p.draw(mesh, settings); }); };
+    draw();
+    EXPECT_TRUE(QuadrantsAre({false, false, false, true}, kRed));
+    mesh.createTriangle();
+    mesh.setColor(&red);
+    draw();
+    EXPECT_TRUE(QuadrantsAre({true, true, false, false}, kRed));
+    mesh.releaseOpenGL();
+  }
+}
+
 // The fixed-function path (compatibility only) and the generic path: a
 // changed array is uploaded again only when its dirty flag says so, and
 // the flag is cleared by the upload.
@@ -228,16 +289,7 @@ TEST(MeshDirtyFlags, ChangesShowOnlyWhenFlagged) {
     cMesh mesh;
     MakeQuad(mesh, kRed);
     cMeshDrawSettings settings = ColourSettings();
-    auto draw = [&] {
-      target.clear();
-      if (p.program) {
-        shader.bind();
-      } else {
-        shader.unbind();
-      }
-      EXPECT_TRUE((mesh.*p.render)(&settings));
-      EXPECT_EQ(GL_NO_ERROR, glGetError());
-    };
+    auto draw = [&] { DrawInto(target, shader, p.program, [&] { return (mesh.*p.render)(&settings); }); };
     draw();
     EXPECT_TRUE(QuadrantsAre({false, false, false, true}, kRed));
 

@@ -1,9 +1,12 @@
 // The Direct3D 9, 10 and 11 back ends of NYX5_RenderWindow on Wine's devices.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "d3d_device_fault.h"
 #include "d3d_test_support.h"
 
 namespace {
@@ -98,12 +101,12 @@ TEST_P(RenderWindowMsaaCreate, DeviceExactlyForNoneOrFourSamples) {
     NYX5_RenderWindow &rw = w.window();
     if (row.api == 10) {
       EXPECT_TRUE(log.contains("Direct3D 10 - D3D10CreateDeviceAndSwapChain() failed."));
-      EXPECT_NE(rw.factory10, nullptr);  // made before the device failed
+      EXPECT_EQ(rw.factory10, nullptr);  // made before the device failed, released with it
     } else if (row.api == 11) {
       EXPECT_TRUE(log.contains("Direct3D 11 - D3D11CreateDeviceAndSwapChain() failed."));
-      EXPECT_NE(rw.factory11, nullptr);
+      EXPECT_EQ(rw.factory11, nullptr);
     } else {
-      EXPECT_NE(rw.d3d9, nullptr);
+      EXPECT_NE(rw.d3d9, nullptr);  // left for destroy()
     }
     rw.destroy();  // frees what was made, though no device exists
     EXPECT_EQ(rw.factory10, nullptr);
@@ -355,6 +358,316 @@ TEST_P(RenderWindowOffscreen, ExistsEvenInATinyWindowWithItsRealMipCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, RenderWindowOffscreen, ::testing::Values(10, 11),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return std::string(d3dtest::ApiName(info.param));
+                         });
+
+// ---------------------------------------------------------------- Direct3D 10 and 11 only
+
+class RenderWindowDxgi : public ::testing::TestWithParam<int> {};
+
+typedef std::vector<long long> Fields;
+
+std::string Show(const Fields &fields) {
+  std::string text;
+  for (long long v : fields) text += std::to_string(v) + " ";
+  return text;
+}
+
+// Blend: enable, source, destination, operation (colour, then alpha), write
+// mask of target 0, the blend factor (zero) and the sample mask.
+Fields BlendFields(BOOL enable, int src, int dst, int op, int srcAlpha, int dstAlpha, int opAlpha, int mask,
+                   const FLOAT factor[4], UINT sampleMask) {
+  const bool factorZero = factor[0] == 0 && factor[1] == 0 && factor[2] == 0 && factor[3] == 0;
+  return {enable, src, dst, op, srcAlpha, dstAlpha, opAlpha, mask, factorZero, static_cast<long long>(sampleMask)};
+}
+
+template <class Desc>
+Fields DepthFields(const Desc &d, UINT reference) {
+  return {d.DepthEnable, d.DepthEnable ? static_cast<long long>(d.DepthWriteMask) : -1,
+          d.DepthEnable ? static_cast<long long>(d.DepthFunc) : -1, d.StencilEnable, reference};
+}
+
+template <class Desc>
+Fields RasterizerFields(const Desc &d) {
+  return {d.FillMode,          d.CullMode,        d.FrontCounterClockwise, d.DepthBias,
+          d.DepthBiasClamp == 0, d.SlopeScaledDepthBias == 0, d.DepthClipEnable, d.ScissorEnable,
+          d.MultisampleEnable, d.AntialiasedLineEnable};
+}
+
+template <class Desc>
+Fields SamplerFields(const Desc &d) {
+  return {d.Filter, d.AddressU, d.AddressV, d.AddressW, d.MipLODBias == 0, d.ComparisonFunc, d.MinLOD == 0,
+          d.MaxLOD == FLT_MAX};
+}
+
+// What a setter bound, read back from the device, against the settings of
+// the state tables: the setters return true even when they bind the wrong
+// object, so the descriptions are the oracle.
+TEST_P(RenderWindowDxgi, BoundStatesReadBackAsDescribed) {
+  const int api = GetParam();
+  D3DWindow w(api, 32, 32);
+  ASSERT_TRUE(w.ok());
+  NYX5_RenderWindow &rw = w.window();
+  const int kAll = D3D10_COLOR_WRITE_ENABLE_ALL;  // the same value on Direct3D 11
+  const int ONE = D3D10_BLEND_ONE, ZERO = D3D10_BLEND_ZERO, ADD = D3D10_BLEND_OP_ADD;
+  const FLOAT noFactor[4] = {0, 0, 0, 0};
+  const struct {
+    const char *setter;
+    Fields expected;
+  } blends[] = {
+      {"blend off", BlendFields(FALSE, ONE, ZERO, ADD, ONE, ZERO, ADD, kAll, noFactor, 0xFFFFFFFFu)},
+      {"blend alpha",
+       BlendFields(TRUE, D3D10_BLEND_SRC_ALPHA, D3D10_BLEND_INV_SRC_ALPHA, ADD, ONE, ZERO, ADD, kAll, noFactor,
+                   0xFFFFFFFFu)},
+      {"blend additive", BlendFields(TRUE, ONE, ONE, ADD, ONE, ZERO, ADD, kAll, noFactor, 0xFFFFFFFFu)},
+      {"blend inverse source colour",
+       BlendFields(TRUE, D3D10_BLEND_INV_SRC_COLOR, ONE, ADD, ONE, ZERO, ADD, kAll, noFactor, 0xFFFFFFFFu)},
+  };
+  const Fields depthOn = {TRUE, D3D10_DEPTH_WRITE_MASK_ALL, D3D10_COMPARISON_LESS_EQUAL, FALSE, 0};
+  const Fields depthOff = {FALSE, -1, -1, FALSE, 0};
+  // Solid, no culling, counter-clockwise fronts, no depth bias, depth clip
+  // on, no scissor; multisampling and line antialiasing on Direct3D 10 only.
+  const bool ten = api == 10;
+  const Fields noCull = {D3D10_FILL_SOLID, D3D10_CULL_NONE, TRUE, 0, 1, 1, TRUE, FALSE, ten, ten};
+  const Fields sampler = {D3D10_FILTER_MIN_MAG_MIP_LINEAR, D3D10_TEXTURE_ADDRESS_CLAMP, D3D10_TEXTURE_ADDRESS_CLAMP,
+                          D3D10_TEXTURE_ADDRESS_CLAMP, 1, D3D10_COMPARISON_NEVER, 1, 1};
+
+  if (ten) {
+    ID3D10Device *device = rw.device10;
+    auto blend = [device] {
+      ID3D10BlendState *state = nullptr;
+      FLOAT factor[4] = {1, 1, 1, 1};
+      UINT mask = 0;
+      device->OMGetBlendState(&state, factor, &mask);
+      D3D10_BLEND_DESC d = {};
+      if (state) {
+      state->GetDesc(&d);
+      state->Release();
+    }
+      return BlendFields(d.BlendEnable[0], d.SrcBlend, d.DestBlend, d.BlendOp, d.SrcBlendAlpha, d.DestBlendAlpha,
+                         d.BlendOpAlpha, d.RenderTargetWriteMask[0], factor, mask);
+    };
+    bool (NYX5_RenderWindow::*const blendSetters[])() = {
+        &NYX5_RenderWindow::setBlendOffD3D10, &NYX5_RenderWindow::setBlendAlphaD3D10,
+        &NYX5_RenderWindow::setBlendAdditiveD3D10, &NYX5_RenderWindow::setBlendInvSrcColorD3D10};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE((rw.*blendSetters[i])());
+      EXPECT_EQ(Show(blends[i].expected), Show(blend())) << blends[i].setter;
+    }
+    auto depth = [device] {
+      ID3D10DepthStencilState *state = nullptr;
+      UINT reference = 7;
+      device->OMGetDepthStencilState(&state, &reference);
+      D3D10_DEPTH_STENCIL_DESC d = {};
+      if (state) {
+      state->GetDesc(&d);
+      state->Release();
+    }
+      return DepthFields(d, reference);
+    };
+    ASSERT_TRUE(rw.enableDepthTestD3D10());
+    EXPECT_EQ(Show(depthOn), Show(depth())) << "depth test on";
+    ASSERT_TRUE(rw.disableDepthTestD3D10());
+    EXPECT_EQ(Show(depthOff), Show(depth())) << "depth test off";
+    ASSERT_TRUE(rw.setRasterizerD3D10());
+    ID3D10RasterizerState *rasterizer = nullptr;
+    device->RSGetState(&rasterizer);
+    ASSERT_NE(nullptr, rasterizer);
+    D3D10_RASTERIZER_DESC rd;
+    rasterizer->GetDesc(&rd);
+    rasterizer->Release();
+    EXPECT_EQ(Show(noCull), Show(RasterizerFields(rd))) << "rasterizer";
+    Fields cullBack = noCull;
+    cullBack[1] = D3D10_CULL_BACK;
+    rw.rasterizerCullBack10->GetDesc(&rd);
+    EXPECT_EQ(Show(cullBack), Show(RasterizerFields(rd))) << "back-face culling (not bound by a setter)";
+    ASSERT_TRUE(rw.setSamplersD3D10());
+    ID3D10SamplerState *bound[2] = {};
+    device->PSGetSamplers(0, 2, bound);
+    for (ID3D10SamplerState *s : bound) {
+      ASSERT_NE(nullptr, s);
+      D3D10_SAMPLER_DESC sd;
+      s->GetDesc(&sd);
+      s->Release();
+      EXPECT_EQ(Show(sampler), Show(SamplerFields(sd))) << "pixel-shader samplers 0 and 1";
+    }
+    return;
+  }
+  ID3D11DeviceContext *context = rw.immediateContext11;
+  auto blend = [context] {
+    ID3D11BlendState *state = nullptr;
+    FLOAT factor[4] = {1, 1, 1, 1};
+    UINT mask = 0;
+    context->OMGetBlendState(&state, factor, &mask);
+    D3D11_BLEND_DESC d = {};
+    if (state) {
+      state->GetDesc(&d);
+      state->Release();
+    }
+    const D3D11_RENDER_TARGET_BLEND_DESC &t = d.RenderTarget[0];
+    Fields fields = BlendFields(t.BlendEnable, t.SrcBlend, t.DestBlend, t.BlendOp, t.SrcBlendAlpha, t.DestBlendAlpha,
+                                t.BlendOpAlpha, t.RenderTargetWriteMask, factor, mask);
+    fields.push_back(d.AlphaToCoverageEnable);
+    fields.push_back(d.IndependentBlendEnable);
+    return fields;
+  };
+  bool (NYX5_RenderWindow::*const blendSetters[])() = {
+      &NYX5_RenderWindow::setBlendOffD3D11, &NYX5_RenderWindow::setBlendAlphaD3D11,
+      &NYX5_RenderWindow::setBlendAdditiveD3D11, &NYX5_RenderWindow::setBlendInvSrcColorD3D11};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE((rw.*blendSetters[i])());
+    Fields expected = blends[i].expected;
+    expected.push_back(FALSE);  // no alpha to coverage
+    expected.push_back(FALSE);  // no independent blending
+    EXPECT_EQ(Show(expected), Show(blend())) << blends[i].setter;
+  }
+  auto depth = [context] {
+    ID3D11DepthStencilState *state = nullptr;
+    UINT reference = 7;
+    context->OMGetDepthStencilState(&state, &reference);
+    D3D11_DEPTH_STENCIL_DESC d = {};
+    if (state) {
+      state->GetDesc(&d);
+      state->Release();
+    }
+    return DepthFields(d, reference);
+  };
+  ASSERT_TRUE(rw.enableDepthTestD3D11());
+  EXPECT_EQ(Show(depthOn), Show(depth())) << "depth test on";
+  ASSERT_TRUE(rw.disableDepthTestD3D11());
+  EXPECT_EQ(Show(depthOff), Show(depth())) << "depth test off";
+  ASSERT_TRUE(rw.setRasterizerD3D11());
+  ID3D11RasterizerState *rasterizer = nullptr;
+  context->RSGetState(&rasterizer);
+  ASSERT_NE(nullptr, rasterizer);
+  D3D11_RASTERIZER_DESC rd;
+  rasterizer->GetDesc(&rd);
+  rasterizer->Release();
+  EXPECT_EQ(Show(noCull), Show(RasterizerFields(rd))) << "rasterizer";
+  // The states no setter binds, from their fields.
+  Fields cullBack = noCull;
+  cullBack[1] = D3D11_CULL_BACK;
+  rw.rasterizerCullBack11->GetDesc(&rd);
+  EXPECT_EQ(Show(cullBack), Show(RasterizerFields(rd))) << "back-face culling";
+  Fields wireframe = noCull;
+  wireframe[0] = D3D11_FILL_WIREFRAME;
+  wireframe[9] = TRUE;  // antialiased lines
+  rw.rasterizerWireframe11->GetDesc(&rd);
+  EXPECT_EQ(Show(wireframe), Show(RasterizerFields(rd))) << "wireframe";
+  D3D11_SAMPLER_DESC sd;
+  rw.samplerLinearClamp11->GetDesc(&sd);
+  EXPECT_EQ(Show(sampler), Show(SamplerFields(sd))) << "linear clamp sampler";
+}
+
+// A window class without CS_OWNDC: its device contexts come from the
+// system's cache, and giving one back twice fails, so a test can tell
+// whether the render window gave its own back.
+HWND CreateCacheDcWindow(int width, int height) {
+  static const wchar_t kClass[] = L"NYX5_GfxCacheDcWindow";
+  static bool registered = false;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!registered) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = gltest::TestWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kClass;
+    registered = RegisterClassW(&windowClass) != 0;
+  }
+  return CreateWindowExW(0, kClass, L"nyx5gfx test", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                         nullptr, instance, nullptr);
+}
+
+// A window made through createD3D10/11 itself (not create) gives its device
+// context back when that back end is released, and a second creation on the
+// same object holds one context, not two.
+TEST_P(RenderWindowDxgi, DirectCreateGivesTheDeviceContextBack) {
+  const int api = GetParam();
+  HWND hwnd = CreateCacheDcWindow(32, 32);
+  ASSERT_NE(nullptr, hwnd);
+  NYX5_RenderWindow rw;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(api == 10 ? rw.createD3D10(hwnd, 32, 32, "Off", false, false)
+                          : rw.createD3D11(hwnd, 32, 32, "Off", false, false));
+    const HDC held = rw.dc;
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(hwnd, rw.window);
+    if (api == 10) {
+      rw.destroyD3D10();
+    } else {
+      rw.destroyD3D11();
+    }
+    EXPECT_EQ(nullptr, rw.dc);
+    EXPECT_EQ(0, ReleaseDC(hwnd, held)) << "the render window still held its device context";
+  }
+  DestroyWindow(hwnd);
+}
+
+// Every creation step after the device: a refusal ends the creation with
+// false and the step's line, nothing made is left (not even the device
+// context), and a new creation on the same object works.
+TEST_P(RenderWindowDxgi, RefusedCreationStepIsReportedAndReleasesAll) {
+  const int api = GetParam();
+  const bool ten = api == 10;
+  const std::string prefix = ten ? "Direct3D 10 - " : "Direct3D 11 - ";
+  const struct {
+    int slot10, slot11, failAt;
+    const char *line;
+  } rows[] = {
+      {d3dtest::kCreateTexture2D10, d3dtest::kCreateTexture2D11, 1, "CreateTexture2D() failed (depth buffer)."},
+      {d3dtest::kCreateDepthStencilView10, d3dtest::kCreateDepthStencilView11, 1,
+       "CreateDepthStencilView() failed (depthStencilView)."},
+      {d3dtest::kCreateDepthStencilState10, d3dtest::kCreateDepthStencilState11, 1,
+       "CreateDepthStencilState() failed (depthOn)."},
+      {d3dtest::kCreateDepthStencilState10, d3dtest::kCreateDepthStencilState11, 2,
+       "CreateDepthStencilState() failed (depthOff)."},
+      {d3dtest::kCreateBlendState10, d3dtest::kCreateBlendState11, 2, "CreateBlendState() failed (blendAlpha)."},
+      {d3dtest::kCreateBlendState10, d3dtest::kCreateBlendState11, 4,
+       "CreateBlendState() failed (blendInvSrcColor)."},
+      {d3dtest::kCreateRasterizerState10, d3dtest::kCreateRasterizerState11, 1,
+       "CreateRasterizerState() failed (rasterizerNoCull)."},
+      {d3dtest::kCreateRasterizerState10, d3dtest::kCreateRasterizerState11, 2,
+       "CreateRasterizerState() failed (rasterizerCullBack)."},
+      {-1, d3dtest::kCreateRasterizerState11, 3, "CreateRasterizerState() failed (rasterizerWireframe)."},
+      {d3dtest::kCreateSamplerState10, d3dtest::kCreateSamplerState11, 1,
+       "CreateSamplerState() failed (samplerLinearClamp)."},
+  };
+  HWND hwnd = CreateCacheDcWindow(32, 32);
+  ASSERT_NE(nullptr, hwnd);
+  NYX5_RenderWindow rw;
+  for (const auto &row : rows) {
+    const int slot = ten ? row.slot10 : row.slot11;
+    if (slot < 0) continue;
+    SCOPED_TRACE(row.line);
+    gltest::LogCapture log;
+    {
+      d3dtest::DeviceFault fault(api, slot, row.failAt, &rw);
+      EXPECT_FALSE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true));
+      EXPECT_EQ(row.failAt, fault.calls()) << "creation went on after the refusal";
+      EXPECT_EQ(0, ReleaseDC(hwnd, fault.deviceContext())) << "the device context was kept";
+    }
+    EXPECT_TRUE(log.contains(prefix + row.line)) << log.text();
+    EXPECT_FALSE(rw.isCreated());
+    EXPECT_EQ(nullptr, rw.dc);
+    EXPECT_EQ(nullptr, rw.swapChain);
+    EXPECT_EQ(nullptr, rw.device10);
+    EXPECT_EQ(nullptr, rw.factory10);
+    EXPECT_EQ(nullptr, rw.device11);
+    EXPECT_EQ(nullptr, rw.immediateContext11);
+    EXPECT_EQ(nullptr, rw.factory11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.depthStencilView10) : rw.depthStencilView11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.blendOff10) : rw.blendOff11);
+    EXPECT_EQ(nullptr, ten ? static_cast<void *>(rw.offscreenColor10) : rw.offscreenColor11);
+  }
+  // The same object, unhindered: created and drawing.
+  ASSERT_TRUE(rw.create(0, &hwnd, 32, 32, api, "Off", false, false, true));
+  EXPECT_TRUE(rw.presentD3D10());
+  rw.destroy();
+  DestroyWindow(hwnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, RenderWindowDxgi, ::testing::Values(10, 11),
                          [](const ::testing::TestParamInfo<int> &info) {
                            return std::string(d3dtest::ApiName(info.param));
                          });

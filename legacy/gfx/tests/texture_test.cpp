@@ -140,6 +140,47 @@ TEST(TexturePixels, BuffersAndMissingBuffers) {
   EXPECT_EQ(0u, t.width);
 }
 
+// Both buffers may be present (the OpenGL upload takes the RGB one, the
+// Direct3D uploads the RGBA one), but only at the image's size: a buffer of
+// another size goes, else an upload would read width x height pixels past
+// its end. A refused size changes nothing.
+TEST(TexturePixels, ANewSizeDropsTheOtherBuffer) {
+  const std::vector<uint8_t> png = Encode(false, 4, 4, std::vector<uint8_t>(48, 90));
+  const struct {
+    const char *note;
+    bool (*second)(cTexture &, const std::vector<uint8_t> &);
+    bool result;
+    uint32_t width;
+    bool rgb, rgba;
+  } cases[] = {
+      {"RGBA of the same size: both stay",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(2, 2); }, true, 2, true, true},
+      {"RGBA of another size: the RGB buffer goes",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(8, 2); }, true, 8, false, true},
+      {"RGB of another size: the RGBA buffer goes",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGB(2, 8); }, true, 2, true, false},
+      {"a decoded image of another size: the RGBA buffer goes",
+       [](cTexture &t, const std::vector<uint8_t> &image) { return t.loadFromMemory(image.data(), int(image.size())); },
+       true, 4, true, false},
+      {"a size beyond memory: refused, both stay",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(0x10000, 0x10000 * 4); }, false, 2, true,
+       true},
+      {"a size whose byte count wraps past 2^64: refused, both stay",
+       [](cTexture &t, const std::vector<uint8_t> &) { return t.allocRGBA(0x80000000u, 0x80000000u); }, false, 2,
+       true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.note);
+    cTexture t;
+    ASSERT_TRUE(t.allocRGB(2, 2));
+    ASSERT_TRUE(t.allocRGBA(2, 2));
+    EXPECT_EQ(c.result, c.second(t, png));
+    EXPECT_EQ(c.width, t.width);
+    EXPECT_EQ(c.rgb, t.rgb != nullptr);
+    EXPECT_EQ(c.rgba, t.rgba != nullptr);
+  }
+}
+
 TEST(TextureDecoding, FromMemoryBottomRowFirst) {
   // Top row red, bottom row blue, lossless.
   const std::vector<uint8_t> pixels = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
@@ -211,6 +252,23 @@ TEST(TextureOpenGL, UploadsWhatTheBufferHolds) {
     EXPECT_TRUE(t.releaseOpenGL());
     EXPECT_EQ(0u, t.getGLTexture());
   }
+}
+
+// An RGB buffer of an earlier, smaller size is not what the upload takes
+// once an RGBA buffer of the new size is made.
+TEST(TextureOpenGL, UploadAfterANewSizeTakesTheNewBuffer) {
+  GLContext gl(2);
+  ASSERT_TRUE(gl.ok());
+  cTexture t;
+  ASSERT_TRUE(t.allocRGB(2, 2));
+  ASSERT_TRUE(t.allocRGBA(16, 16));
+  for (uint32_t i = 0; i < 16 * 16 * 4; ++i) t.rgba[i] = uint8_t(i * 3 + 1);
+  ASSERT_TRUE(t.createOpenGL(false, false, 1.0f));
+  std::vector<uint8_t> texels(16 * 16 * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  EXPECT_EQ(Bytes(t.rgba, texels.size()), texels);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
 TEST(TextureOpenGL, RefusesImagesAboveTheSizeLimit) {
