@@ -6,6 +6,14 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+# Warnings as errors for the project's own code (third-party headers come in
+# as system headers and are not checked). tools/test.sh, and so CI, turns it
+# on; it stays off by default so that a newer compiler's new warnings do not
+# break someone's own build.
+option(VEXA_WERROR "treat compiler warnings in the project's code as errors" OFF)
+if(VEXA_WERROR)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
+endif()
 
 # Static C and C++ runtimes (and winpthreads): nothing but system DLLs need to
 # sit beside a program.

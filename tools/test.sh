@@ -11,7 +11,8 @@ bash tools/setup.sh
 
 for arch in i686 x86_64; do
   echo "[test] configuring and building $arch"
-  cmake --preset "$arch" >/dev/null
+  # Warnings fail the build here; a plain configure only reports them.
+  cmake --preset "$arch" -DVEXA_WERROR=ON >/dev/null
   cmake --build --preset "$arch"
 done
 

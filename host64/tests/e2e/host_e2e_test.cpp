@@ -551,8 +551,9 @@ TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
     ScopedEnvironment failures("VEXA_PHYSX3_FAIL", r.physicsFailures);
     HostRun run(r.code != nullptr ? DataLibrary::kReal : DataLibrary::kKeyless);
     run.CopySceneFiles();
-    if (r.withoutPlugin)
+    if (r.withoutPlugin) {
       ASSERT_TRUE(DeleteFileA((run.Folder() + "plugins\\plugin_qel3d_physx3_x64.dll").c_str()));
+    }
     std::string arguments = "/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100";
     if (r.code != nullptr) {
       arguments += std::string(" /test3d_name=") + r.code;

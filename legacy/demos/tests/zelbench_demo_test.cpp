@@ -516,7 +516,7 @@ TEST_F(ZelbenchDemo, TerminateFreesTheParticleBuffersInTheDemosContext) {
   demo = nullptr;
   ASSERT_TRUE(wglMakeCurrent(dc, sharing));
   using IsBufferFn = GLboolean(APIENTRY *)(GLuint);
-  const auto isBuffer = reinterpret_cast<IsBufferFn>(wglGetProcAddress("glIsBuffer"));
+  const auto isBuffer = reinterpret_cast<IsBufferFn>(reinterpret_cast<void *>(wglGetProcAddress("glIsBuffer")));
   ASSERT_NE(nullptr, isBuffer);
   EXPECT_FALSE(isBuffer(buffer)) << "the particle buffer outlived the demo";
   wglMakeCurrent(nullptr, nullptr);

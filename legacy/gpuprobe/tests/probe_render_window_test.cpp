@@ -199,7 +199,9 @@ TEST_F(ProbeRenderWindowTest, ADriverWithoutContextsOrWithoutCreateContext) {
     HardwareCaps &caps = init(4, 3);
     EXPECT_EQ(row.glReady, caps.glReady);
     EXPECT_FALSE(probe->contextFromAttributes());
-    if (row.noCreateContext) EXPECT_EQ(0, driver.attribCalls) << "never asked for a versioned context";
+    if (row.noCreateContext) {
+      EXPECT_EQ(0, driver.attribCalls) << "never asked for a versioned context";
+    }
     if (row.glReady) {
       EXPECT_NE(nullptr, caps.glContext);
       EXPECT_STRNE("", caps.glRenderer);

@@ -618,9 +618,17 @@ typedef void(APIENTRY *GetActiveAttribFn)(GLuint, GLuint, GLsizei, GLsizei *, GL
 typedef void(APIENTRY *PatchParameteriFn)(GLenum, GLint);
 typedef void(APIENTRY *GetActiveUniformFn)(GLuint, GLuint, GLsizei, GLsizei *, GLint *, GLenum *, GLchar *);
 
+// An OpenGL entry point of the current context (null where it has none).
+// wglGetProcAddress hands out a PROC; going through void * keeps the cast to
+// the entry point's own signature free of a function-type mismatch.
+template <typename Fn>
+Fn GlEntryPoint(const char *name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void *>(wglGetProcAddress(name)));
+}
+
 // The type of the program's active uniform `name` (0 when it has none).
 GLenum UniformType(GLuint program, const std::string &name) {
-  auto getActiveUniform = reinterpret_cast<GetActiveUniformFn>(wglGetProcAddress("glGetActiveUniform"));
+  auto getActiveUniform = GlEntryPoint<GetActiveUniformFn>("glGetActiveUniform");
   GLint count = 0;
   g_nyx5GLEntryPoints.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
   for (GLint u = 0; getActiveUniform && u < count; ++u) {
@@ -653,8 +661,8 @@ void RunGlsl(const ShaderText &text) {
   ProbeWindow window(text.api);
   ASSERT_TRUE(window.ok()) << "OpenGL context for API code " << text.api;
   const auto &gl = g_nyx5GLEntryPoints;
-  auto getActiveAttrib = reinterpret_cast<GetActiveAttribFn>(wglGetProcAddress("glGetActiveAttrib"));
-  auto patchParameteri = reinterpret_cast<PatchParameteriFn>(wglGetProcAddress("glPatchParameteri"));
+  auto getActiveAttrib = GlEntryPoint<GetActiveAttribFn>("glGetActiveAttrib");
+  auto patchParameteri = GlEntryPoint<PatchParameteriFn>("glPatchParameteri");
   ASSERT_NE(getActiveAttrib, nullptr);
 
   cGpuShader program;
@@ -790,7 +798,7 @@ void RunGlsl(const ShaderText &text) {
 
 // ---------------------------------------------------------------- GLSL scenes
 
-void RunGlslScene(const ShaderText &text) {
+void RunGlslScene([[maybe_unused]] const ShaderText &text) {
 #ifndef _WIN64
   GTEST_SKIP() << "the scenes are in the 64-bit data library";
 #else
@@ -845,8 +853,9 @@ TEST_P(ShaderRegistry, CompilesAndDraws) {
     ASSERT_NE(text.text, nullptr);
     ASSERT_NE(text.text(), nullptr);
   }
-  if (text.kind != ShaderTextKind::GlslScene)
+  if (text.kind != ShaderTextKind::GlslScene) {
     EXPECT_GT(text.probeCount, 0) << "every text is drawn at least once";
+  }
   switch (text.kind) {
     case ShaderTextKind::GlslScene: RunGlslScene(text); break;
     case ShaderTextKind::Effect9: RunEffect9(text); break;
@@ -886,7 +895,9 @@ TEST(ShaderRegistryTable, RowsAreWellFormed) {
       EXPECT_GT(t.entryCount, 0) << t.name;
     }
     EXPECT_EQ(t.glsl != nullptr, t.kind == ShaderTextKind::Glsl) << t.name;
-    if (t.kind == ShaderTextKind::Glsl) EXPECT_TRUE(t.api >= 2 && t.api <= 4) << t.name;
+    if (t.kind == ShaderTextKind::Glsl) {
+      EXPECT_TRUE(t.api >= 2 && t.api <= 4) << t.name;
+    }
     for (int p = 0; p < t.probeCount; ++p) {
       const ShaderProbe &probe = t.probes[p];
       EXPECT_EQ(probe.technique != nullptr, t.kind == ShaderTextKind::Effect9 || t.kind == ShaderTextKind::Effect10)

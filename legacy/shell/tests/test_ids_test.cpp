@@ -19,7 +19,9 @@ TEST(TestIds, TheShellsBurnInIdsAreTheDemoTablesIds) {
     for (int api : {kApiOpenGL2, kApiDirect3D11}) {
       const bool demo = SelectDemo(id, api).demoClass != DemoClass::None;
       EXPECT_EQ(shellBurnIn, demo) << "id " << id << ", api " << api;
-      if (demo) EXPECT_NE(TestIdKind::kTest3D, ClassifyTestId(id)) << "id " << id;
+      if (demo) {
+        EXPECT_NE(TestIdKind::kTest3D, ClassifyTestId(id)) << "id " << id;
+      }
     }
   }
   EXPECT_GT(burnIns, 0);

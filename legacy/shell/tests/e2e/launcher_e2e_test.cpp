@@ -22,7 +22,9 @@ namespace {
 // The launcher of the program, once it shows.
 HWND WaitForLauncher(const Program &program) {
   HWND launcher = WaitForWindowOfClass("#32770", program);
-  if (launcher) EXPECT_TRUE(WaitUntilVisible(launcher, program));
+  if (launcher) {
+    EXPECT_TRUE(WaitUntilVisible(launcher, program));
+  }
   return launcher;
 }
 
