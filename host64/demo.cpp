@@ -206,7 +206,8 @@ DWORD WINAPI render_thread_proc(void *argument) {
   HostSettings &settings = g_host.settings;
   const char *name = slot->name.c_str();
 
-  // 1, 2
+  // The engine window and its context, made on this thread; a failure closes
+  // the native window and ends the run.
   host_trace(qel3d::kTraceDebug, "Render thread - starting...");
   slot->loop_running = false;
   slot->exited = false;
@@ -228,7 +229,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
     return 0;
   }
 
-  // 3
+  // One black frame while the scene is compiled.
   slot->init_done = true;
   host_trace(qel3d::kTraceDebug, "Render thread - window %s - init render window ok.", name);
   Sleep(100);
@@ -237,13 +238,14 @@ DWORD WINAPI render_thread_proc(void *argument) {
   slot->renderer->clear(0.0f, 0.0f, 0.0f, 0.0f);
   slot->render_window->swap_buffers();
 
-  // 4
+  // The wait screen, on a thread of its own until the scene's init scripts
+  // have run.
   if (slot->display_wait_screen) {
     slot->wait_screen_stop = false;
     slot->wait_screen_thread = CreateThread(nullptr, 0, wait_screen_thread_proc, slot, 0, nullptr);
   }
 
-  // 5
+  // The scene graph of the window; a failure ends the run.
   if (!demo->compile_scene_window(slot)) {
     host_trace(qel3d::kTraceWarning, "Render thread - window %s - unable to compile the related scene graph.", name);
     StopWaitScreen(slot);
@@ -251,7 +253,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
     return 0;
   }
 
-  // 6: the figures of this window become the last run's (another window's
+  // The figures of this window become the last run's (another window's
   // render thread may publish its own at the same time).
   int major = 0, minor = 0;
   slot->render_window->get_gl_version(&major, &minor);
@@ -270,8 +272,9 @@ DWORD WINAPI render_thread_proc(void *argument) {
   });
   slot->exited = false;
 
-  // 7, 8: a scene whose init scripts fail is not run: what its frames need
-  // may not exist, and the benchmark it would report is not the test's.
+  // The scene's data and its init scripts; then the wait screen goes. A scene
+  // whose init scripts fail is not run: what its frames need may not exist,
+  // and the benchmark it would report is not the test's.
   engine.core3d_update_window3d_scene_data(slot->engine_window_id);
   const bool initialised = engine.core3d_run_scripts_init(slot->engine_window_id);
   slot->resize_pending = false;
@@ -282,7 +285,9 @@ DWORD WINAPI render_thread_proc(void *argument) {
     return 0;
   }
 
-  // 9, 10
+  // This thread shares the main thread's input, so that the 3D window can
+  // take the keyboard focus; the clock and the statistics start, the
+  // benchmark and stop flags are cleared.
   AttachThreadInput(GetCurrentThreadId(), g_host.main_thread_id, TRUE);
   SetFocus(slot->native_window);
   slot->loop_running = true;
@@ -293,7 +298,7 @@ DWORD WINAPI render_thread_proc(void *argument) {
   qel_app_set_benchmark_completed_state(0);
   qel_app_set_stop_demo_state(0);
 
-  // 11: the frame loop. Allocates nothing: the title is formatted into a
+  // The frame loop. Allocates nothing: the title is formatted into a
   // fixed buffer once a second. A frame whose scripts fail ends the run as
   // failed, before the stop-demo state is read: whatever the scene counted
   // is no score.
@@ -350,7 +355,8 @@ DWORD WINAPI render_thread_proc(void *argument) {
       Sleep(static_cast<DWORD>(sleep));
   }
 
-  // 12
+  // The engine window is killed on this thread, which made it; a completed
+  // benchmark closes the native window, which ends the run.
   host_trace(qel3d::kTraceInfo, "# frames rendered: %d", stats.frames);
   host_trace(qel3d::kTraceDebug, "Window %s - cleaning up window3d...", name);
   demo->kill_window3d(slot);
@@ -426,7 +432,8 @@ bool QELAPP_Demo::init_window3d(Window3dSlot *slot) {
   const HostSettings &settings = g_host.settings;
   host_trace(qel3d::kTraceDebug, "QELAPP_Demo::init_window3d()");
 
-  // 2, 3
+  // The engine window, sharing its objects with the named window when there
+  // is one (whose context is let go meanwhile).
   slot->shared_window_id = engine.core3d_get_window3d_id(slot->shared_window_name.c_str());
   if (slot->shared_window_id > 0)
     engine.core3d_drop_window3d_render_contex(slot->shared_window_id, true);
@@ -440,7 +447,7 @@ bool QELAPP_Demo::init_window3d(Window3dSlot *slot) {
     return false;
   }
 
-  // 4, 5
+  // The window joined to its scene, and its renderer and render window.
   host_trace(qel3d::kTraceDebug, "QELAPP_Demo::init_window3d() - QEL->core3d_connect_window3d_with_scene3d()...");
   engine.core3d_connect_window3d_with_scene3d(slot->engine_window_id, static_cast<int>(slot->scene_window_index));
   host_trace(qel3d::kTraceDebug, "QELAPP_Demo::init_window3d() - QEL->core3d_connect_window3d_with_scene3d() ok.");
@@ -453,7 +460,7 @@ bool QELAPP_Demo::init_window3d(Window3dSlot *slot) {
   host_trace(qel3d::kTraceInfo, "%s - demo started with an OpenGL %d.%d context.", slot->title.c_str(), major,
              minor);
 
-  // 6
+  // The OpenGL version the test asks for, unless the check is off.
   if (settings.opengl_version_check && !slot->render_window->supports_gl_version(slot->gl_major, slot->gl_minor)) {
     host_trace(qel3d::kTraceError,
                "%s - this demo requires an OpenGL %d.%d context - your system supports OpenGL %d.%d. Demo aborted.",
@@ -461,7 +468,8 @@ bool QELAPP_Demo::init_window3d(Window3dSlot *slot) {
     return false;
   }
 
-  // 7-9
+  // The extension list when asked for, the swap interval, the OpenGL facts
+  // in the trace.
   if (slot->build_extension_list)
     slot->render_window->build_extension_list();
   if (slot->render_window->can_set_swap_interval()) {

@@ -98,19 +98,19 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   HostSettings &settings = g_host.settings;
   route_unattended_reports_to_trace();
 
-  // 1-4: conf.xml (before the engine exists: its trace lines wait in the
+  // conf.xml (before the engine exists: its trace lines wait in the
   // kernel log until the file is open), the trace level, the options.
   load_config(kConfigFileName, settings);
   const bool hasCommandLine = commandLine != nullptr && commandLine[0] != '\0';
   apply_command_line(hasCommandLine ? commandLine : nullptr, settings);
 
-  // 5
+  // The program's module and thread, and the common controls of the dialog.
   g_host.module = instance;
   g_host.main_thread_id = GetCurrentThreadId();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
-  // 6, 7
+  // The engine and its trace file at the configured level.
   g_host.engine = new qel::AppEngine;
   qel::AppEngine &engine = *g_host.engine;
   engine.set_app_name(kProgramName);
@@ -119,7 +119,7 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   engine.init_traces(kTraceFileName, settings.trace_level);
   engine.send_traces_to_terminal(settings.verbose);
 
-  // 8
+  // The start-up lines of the trace.
   const char *name = g_host.program_name.c_str();
   engine.trace_info("%s: %s", name, kProgramDescription);
   char platform[32];
@@ -131,14 +131,16 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   if (hasCommandLine)
     engine.trace_debug("Command line: %s", commandLine);
 
-  // 9
+  // /help shows the switches and ends the program.
   if (hasCommandLine && std::strstr(commandLine, "/help") != nullptr) {
     show_info(nullptr, "%s", help_text(name).c_str());
     shutdown_host();
     return kHostExitOk;
   }
 
-  // 10-13
+  // The engine started: buffer usage, plug-in folder, console, Lua states
+  // and the data library's name (an OpenGL facts dump runs threaded, in a
+  // window).
   engine.trace_debug("qel engine version: %d.%d.%d", engine.get_version_major(), engine.get_version_minor(),
                      engine.get_version_patch());
   engine.init();
@@ -154,7 +156,7 @@ int host_main(HINSTANCE instance, const char *commandLine) {
   engine.set_lua_scripts_share_state(false);
   qel_app_set_data_dynlib_filename(kDataLibraryFileName, 0);
 
-  // 14, 15: the main dialog, or the test at once. A start that fails without
+  // The main dialog, or the test at once. A start that fails without
   // the dialog ends the program with its exit code instead of leaving it in
   // a message loop with no window.
   int exitCode = kHostExitOk;
@@ -178,7 +180,8 @@ int host_main(HINSTANCE instance, const char *commandLine) {
       exitCode = kHostExitStartFailed;
   }
 
-  // 16-18
+  // The test's window gone, the score line when the run asks for one, the
+  // engine stopped.
   DestroyCurrentDemo();
   if (should_append_score_line(settings, qel_app_is_benchmark_completed() != 0))
     append_score_line(kScoreFileName, settings);

@@ -192,7 +192,7 @@ void init_main_dialog(HWND dialog) {
                         reinterpret_cast<LPARAM>(g_resources.buttons[i]));
   }
 
-  // 1
+  // Title, button and version texts.
   char text[256];
   std::snprintf(text, sizeof text, "%s v%d.%d.%d", kProgramName, kVersionMajor, kVersionMinor, kVersionPatch);
   SetWindowTextA(dialog, text);
@@ -201,11 +201,11 @@ void init_main_dialog(HWND dialog) {
   std::snprintf(text, sizeof text, "%s - Build(%s@%s)", kBuildNotice, "Nov 15 2013", "15:07:58");
   SetDlgItemTextA(dialog, IDC_VERSION_LABEL, text);
 
-  // 2
+  // A layered window, fully opaque.
   SetWindowLongA(dialog, GWL_EXSTYLE, GetWindowLongA(dialog, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(dialog, 0, 255, LWA_ALPHA);
 
-  // 3
+  // The test list, on the configured test (the first when none).
   HWND tests = GetDlgItem(dialog, IDC_TEST_LIST);
   for (int i = 0; i < test_catalog_size(); ++i)
     SendMessageA(tests, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TestCatalog[i].display_name));
@@ -214,14 +214,15 @@ void init_main_dialog(HWND dialog) {
   const LRESULT test = FindEntry(tests, s.list_test_name.c_str());
   SendMessageA(tests, CB_SETCURSEL, test == CB_ERR ? 0 : static_cast<WPARAM>(test), 0);
 
-  // 4
+  // The presets, on the first; the custom size fields are off.
   HWND presets = GetDlgItem(dialog, IDC_PRESET);
   for (const char *preset : kPresets)
     SendMessageA(presets, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(preset));
   SendMessageA(presets, CB_SETCURSEL, 0, 0);
   EnableControls(dialog, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT}, false);
 
-  // 5
+  // The resolutions, on the configured size, or the first entry with the
+  // size in the custom fields when the list lacks it.
   HWND resolutions = GetDlgItem(dialog, IDC_RESOLUTION);
   for (const char *const *entry = kResolutionEntries; *entry != nullptr; ++entry)
     SendMessageA(resolutions, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(*entry));
@@ -236,7 +237,7 @@ void init_main_dialog(HWND dialog) {
     SetDlgItemInt(dialog, IDC_CUSTOM_HEIGHT, static_cast<UINT>(s.height), FALSE);
   }
 
-  // 6, 7
+  // Fullscreen, antialiasing and the monitoring tool's box (unticked).
   CheckDlgButton(dialog, IDC_FULLSCREEN, s.fullscreen ? BST_CHECKED : BST_UNCHECKED);
   HWND antialiasing = GetDlgItem(dialog, IDC_ANTIALIASING);
   for (const char *name : kAntialiasing)

@@ -116,7 +116,7 @@ void set_run_parameters(HostSettings &settings, const TestScene *scene) {
 
 bool start_selected_test(HWND dialog) {
   HostSettings &settings = g_host.settings;
-  // 1, 2
+  // The data library and the test's scene text from it.
   g_host.scene_text = nullptr;
   g_host.scene_size = 0;
   if (!load_data_library(dialog))
@@ -124,9 +124,9 @@ bool start_selected_test(HWND dialog) {
   const TestScene *scene = find_test_scene(settings.run_test_name.c_str());
   if (scene != nullptr && !fetch_scene_buffer(scene->scene_key))
     host_trace(qel3d::kTraceWarning, "Scene %s not found in %s.", scene->scene_key, kDataLibraryFileName);
-  // 3-6
+  // The run parameters the scene's scripts read.
   set_run_parameters(settings, scene);
-  // 7, 8
+  // The scene from the data library, else from the scene file, else none.
   bool started;
   if (g_host.scene_text != nullptr) {
     started = start_demo_from_memory(g_host.scene_text, static_cast<size_t>(g_host.scene_size));

@@ -203,6 +203,9 @@ bool cNyx5Demo_OpenGL_4::init(HWND window, int width, int height) {
     } else {
       currentSubTest.store(first);
       subTests[first].startTime = 0.0f;
+      // Where a sub-test begins in the log: a person (or a script) that
+      // looks at one sub-test finds its place without timing the run.
+      WriteLog(&g_appLog, "Zelbench sub-test started: %s.", subTests[first].name);
       enterSubTest(subTests[first].kind);
       g_runParams.maxTimeMs = ZelbenchTotalMs(subTests);
     }
@@ -421,6 +424,7 @@ void cNyx5Demo_OpenGL_4::frame(float frameDt) {
     }
     if (step.step == ZelbenchStep::Switched) {
       currentSubTest.store(step.next);
+      WriteLog(&g_appLog, "Zelbench sub-test started: %s.", subTests[step.next].name);
       enterSubTest(subTests[step.next].kind);
     }
   }

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "test_support/window_capture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -681,32 +681,11 @@ std::vector<unsigned char> ReadWindow(HWND window, int w, int h) {
 }
 
 std::vector<unsigned char> ReadDc(HWND window, POINT origin, int w, int h) {
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
   if (w <= 0 || h <= 0)
-    return rgba;
-  HDC screen = window != nullptr ? GetWindowDC(window) : GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void *bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-  const unsigned char *bgra = static_cast<const unsigned char *>(bits);
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = bgra[i + 2];
-    rgba[i + 1] = bgra[i + 1];
-    rgba[i + 2] = bgra[i];
-    rgba[i + 3] = 255;
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
+    return {};
+  HDC dc = window != nullptr ? GetWindowDC(window) : GetDC(nullptr);
+  std::vector<unsigned char> rgba = test_support::ReadDcPixels(dc, origin.x, origin.y, w, h);
+  ReleaseDC(window, dc);
   return rgba;
 }
 

@@ -1166,6 +1166,16 @@ TEST_F(BurnInRun, ZelbenchBenchmarkEndsWithTheZelScore) {
   if (r.physxScore > 0.0f) inverse += 0.15f / r.physxScore;
   EXPECT_EQ(static_cast<int>(1.0f / inverse), g_runResults.score);
   const std::string log = ReadText("emberon_log.txt");
+  // Each sub-test's start, in record order, before the results.
+  size_t at = 0;
+  for (const char *name : {"GRAPHICS TEST 1 (fur rendering)", "GRAPHICS TEST 2 (tessellation)",
+                           "PHYSX TEST (particles + clothes)", "GRAPHICS TEST 3 (geometry instancing)",
+                           "COMBINED TEST"}) {
+    at = log.find(std::string("Zelbench sub-test started: ") + name + ".", at);
+    EXPECT_NE(std::string::npos, at) << name << "\n" << log;
+    if (at == std::string::npos) break;
+  }
+  EXPECT_LT(at, log.find("GRAPHICS TEST 1 (fur rendering) - ")) << log;
   EXPECT_NE(std::string::npos, log.find("GRAPHICS TEST 1 (fur rendering) - ")) << log;
   EXPECT_NE(std::string::npos, log.find("PhysX total simulations: ")) << log;
   EXPECT_NE(std::string::npos, log.find("ZelScore: ")) << log;

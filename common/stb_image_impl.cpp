@@ -1,5 +1,6 @@
-// The one definition of stb_image in the program: image decoding of the
-// texture class (other code includes <stb_image.h> without the
+// The one definition of stb_image in each program that links this library:
+// image decoding of the legacy texture class and of the engine stand-in's
+// scene textures (other code includes <stb_image.h> without the
 // implementation).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -1,5 +1,6 @@
 // The characters of a GDI font rasterised once into one image, and text laid
-// out as quads over it: the base of the Direct3D 10 and 11 text renderer.
+// out as quads over it: the base of the Direct3D 10 and 11 text renderer
+// (platform/d3dx) and of the engine stand-in's bitmap fonts.
 // Characters are single bytes in the Windows-1252 code page (the HUD's degree
 // sign is 0xB0), 32 to 255; others are skipped.
 #pragma once
