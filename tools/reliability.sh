@@ -9,9 +9,15 @@
 #
 # Runs in one Wine session of its own (tools/with-wine), or in the caller's
 # when there is one; builds the x86_64 tree first unless --no-build.
+# Its own session runs on a Wine prefix of its own, beside the checkout's:
+# two sessions on one prefix share its wineserver, and the end of one
+# (`wineserver -k`) waits for or ends the other's programs, so a test run of
+# the checkout during the hour-long run would stall or break it.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${VEXA_DESKTOP_DISPLAY:-}" ]; then
+  . "$ROOT/tools/wine-env.sh"
+  export VEXA_WINEPREFIX=${VEXA_WINEPREFIX:-$WINEPREFIX-reliability}
   exec "$ROOT/tools/with-wine" "$ROOT/tools/reliability.sh" "$@"
 fi
 exec python3 "$ROOT/tools/reliability/reliability.py" "$@"

@@ -19,6 +19,7 @@ Checks, each printed as one line of figures and PASS or FAIL:
 import argparse
 import concurrent.futures
 import csv
+import fcntl
 import io
 import os
 import random
@@ -35,10 +36,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import mutate  # noqa: E402
 
-BIN = os.path.join(ROOT, "build", "x86_64", "bin")
-TOOLS_BIN = os.path.join(BIN, "reliability")
-PROBE = os.path.join(TOOLS_BIN, "reliability_probe.exe")
-READER = os.path.join(TOOLS_BIN, "reliability_reader.exe")
+BUILT = os.path.join(ROOT, "build", "x86_64", "bin")
+# The copy of the build a run uses (see take_snapshot).
+BIN = BUILT
+TOOLS_BIN = PROBE = None
 WINE_RUN = os.path.join(ROOT, "tools", "wine-run")
 PROFILES = os.path.join(ROOT, "platform", "gpu_sensors", "profiles")
 MIXED_PROFILE = os.path.join(PROFILES, "mixed.profile")
@@ -47,6 +48,7 @@ LEGACY_FILES = ["VexaEmberon.exe", "emdata.dll", "Graphics", "Audio"]
 HOST_FILES = ["Vexa_Emberon.exe", "qel_x64.dll", "qel_3d_x64.dll", "emberon_data_x64.dll", "plugins", "data",
               "media"]
 LED_FILES = ["vexa-gtx-led-controller.exe"]
+TOOL_FILES = ["reliability"]
 
 # Exit codes a program ends with by design: VexaEmberon 0 ok, 1 start-up
 # failed, 2 run not started; Vexa_Emberon 0, 2 start failed; the LED
@@ -81,6 +83,40 @@ def stage(folder, files):
             shutil.copy2(src, os.path.join(folder, name))
 
 
+def take_snapshot(work):
+    """Copies the programs and tools of the run from the build, once, at its
+    start, and points BIN, TOOLS_BIN and PROBE at the copy. Staging from the
+    build itself would let a build made while the run goes on (an edit, a
+    test run) hand a half-linked program to a case, or programs of two
+    builds to one run."""
+    global BIN, TOOLS_BIN, PROBE
+    copy = os.path.join(work, "bin")
+    if os.path.isdir(copy):
+        shutil.rmtree(copy)
+    os.makedirs(copy)
+    for name in dict.fromkeys(LEGACY_FILES + HOST_FILES + LED_FILES + TOOL_FILES):
+        src = os.path.join(BUILT, name)
+        if os.path.isdir(src):
+            shutil.copytree(src, os.path.join(copy, name))
+        else:
+            shutil.copy2(src, os.path.join(copy, name))
+    BIN = copy
+    TOOLS_BIN = os.path.join(copy, "reliability")
+    PROBE = os.path.join(TOOLS_BIN, "reliability_probe.exe")
+
+
+def lock_work(work):
+    """Holds the work folder for this run: two runs in one folder would
+    clear each other's case folders and stage over each other's programs."""
+    os.makedirs(work, exist_ok=True)
+    holder = open(os.path.join(work, ".lock"), "w")
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        raise SystemExit("reliability: another run uses %s (give this one its own --work)" % work)
+    return holder
+
+
 def read_text(path):
     try:
         with open(path, "rb") as f:
@@ -90,9 +126,10 @@ def read_text(path):
 
 
 class Result:
-    def __init__(self, line, output):
+    def __init__(self, line, output, status=None):
         self.line = line.strip()
         self.output = output
+        self.status = status  # wine-run's exit status; negative: the signal that ended it
         fields = dict(re.findall(r"(\w+)=(\S+)", self.line))
         self.outcome = fields.get("result", "noresult")
         self.code = int(fields.get("code", "0xFFFFFFFF"), 16)
@@ -101,7 +138,11 @@ class Result:
         self.quit_ms = int(fields["quit_ms"]) if "quit_ms" in fields else None
 
     def describe(self):
-        return self.line or "no result from the probe"
+        if self.line:
+            return self.line
+        if self.status is None:
+            return "no result from the probe (it did not end)"
+        return "no result from the probe (wine-run exit status %d)" % self.status
 
 
 def run_program(command_line, cwd, log_dir, name, bound_ms, close_after_ms=None, from_window=False,
@@ -130,15 +171,17 @@ def run_program(command_line, cwd, log_dir, name, bound_ms, close_after_ms=None,
     # Fewer rasteriser threads per program: several programs run side by side.
     full_env.setdefault("LP_NUM_THREADS", "2")
     full_env.update(env or {})
+    status = None
     try:
         done = subprocess.run(args, cwd=cwd, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=bound_ms / 1000 + 180)
         output = done.stdout.decode("utf-8", "replace")
+        status = done.returncode
     except subprocess.TimeoutExpired as e:
         output = (e.stdout or b"").decode("utf-8", "replace") + "\n(the probe itself did not end)"
     with open(os.path.join(log_dir, name + ".out"), "w", encoding="utf-8") as f:
         f.write(output)
-    return Result(read_text(result_file), output)
+    return Result(read_text(result_file), output, status)
 
 
 def quoted(path):
@@ -680,6 +723,9 @@ def run_case(cfg, case, slot):
 
 
 def run_fuzz(cfg):
+    # Case folders of an earlier run hold the programs of its build.
+    for slot in range(cfg.jobs):
+        shutil.rmtree(os.path.join(cfg.work, "fuzz", "slot%d" % slot), ignore_errors=True)
     seeds = seed_files(cfg)
     numbers = cfg.only_cases if cfg.only_cases else range(cfg.cases)
     cases = [make_case(cfg, n, seeds) for n in numbers]
@@ -768,8 +814,9 @@ def main():
     if unknown:
         parser.error("unknown check(s): %s" % ", ".join(sorted(unknown)))
 
+    held = lock_work(cfg.work)  # noqa: F841 (held until the run ends)
     build(args.no_build)
-    os.makedirs(cfg.work, exist_ok=True)
+    take_snapshot(cfg.work)
     started = time.time()
     say("reliability: %s form, checks %s, %d jobs, work files in %s" % (
         "short" if args.short else "full", ",".join(checks), cfg.jobs, os.path.relpath(cfg.work, ROOT)))
