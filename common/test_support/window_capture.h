@@ -77,6 +77,7 @@ inline std::vector<unsigned char> ReadDcPixels(HDC dc, int x, int y, int w, int 
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
   BitBlt(memory, 0, 0, w, h, dc, x, y, SRCCOPY);
+  GdiFlush();  // the bits of a DIB section are read directly
   const unsigned char *bgra = static_cast<const unsigned char *>(bits);
   for (size_t i = 0; i < rgba.size(); i += 4) {
     rgba[i] = bgra[i + 2];

@@ -12,11 +12,11 @@
 #include "resource_ids.h"
 #include "run_options.h"
 #include "test_framework.h"
+#include "test_support/window_capture.h"
 
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <cmath>
 #include <string>
@@ -267,44 +267,25 @@ TEST(LauncherLayout, EveryControlIsWholeOnTheSkinAndTheSelectedTabIsMarked) {
   ReleaseDC(tabs, dc);
 
   // A capture for a person to look at (nothing is checked on it), once the
-  // skin's header shows.
-  const int w = panel.width, h = panel.height;
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
+  // skin's header shows. The launcher's own surface: a layered window is not
+  // on the screen of a virtual desktop.
+  test_support::WindowCapture capture;
   auto headerShows = [&] {
-    const unsigned char *p = &rgba[(static_cast<size_t>(h / 20) * w + w / 2) * 4];
+    if (capture.rgba.empty())
+      return false;
+    const unsigned char *p =
+        &capture.rgba[(static_cast<size_t>(capture.height / 20) * capture.width + capture.width / 2) * 4];
     return p[0] + p[1] + p[2] > 30;
   };
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50)) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
       DispatchMessageA(&message);
-    // The launcher's own surface: a layered window is not on the screen
-    // of a virtual desktop.
-    HDC screenDc = GetWindowDC(launcher);
-    HDC captureDc = CreateCompatibleDC(screenDc);
-    HBITMAP capture = CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (capture != nullptr) {
-      HGDIOBJ before = SelectObject(captureDc, capture);
-      BitBlt(captureDc, 0, 0, w, h, screenDc, 0, 0, SRCCOPY);
-      GdiFlush();
-      const auto *bgra = static_cast<const unsigned char *>(bits);
-      for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = bgra[i + 2];
-        rgba[i + 1] = bgra[i + 1];
-        rgba[i + 2] = bgra[i];
-        rgba[i + 3] = 255;
-      }
-      SelectObject(captureDc, before);
-      DeleteObject(capture);
-    }
-    DeleteDC(captureDc);
-    ReleaseDC(launcher, screenDc);
+    capture = test_support::ReadWindowArea(launcher, true);
     if (headerShows())
       break;
   }
-  stbi_write_png(("launcher_layout_" + std::to_string(dpi) + ".png").c_str(), w, h, 4, rgba.data(), w * 4);
+  capture.savePng("launcher_layout_" + std::to_string(dpi) + ".png");
 
   DestroyWindow(launcher);
   DestroyTestApps();
