@@ -411,10 +411,14 @@ TEST_F(TestRun, GfOcSphereIsWholeAndLitFromTheFront) {
 template <class Base>
 class CoreThenShells : public SceneFrames<Base> {
 public:
+  // Enough shells to cover the torus; each is a tessellated torus whose
+  // vertices the software rasteriser shades on the render thread, which
+  // keeps to the first processor.
+  static constexpr int kShells = 24;
   void renderScene(float dt) override {
     const uint32_t run = this->elapsedMs;
     this->elapsedMs = 0;
-    this->furPasses = this->frames.empty() ? 0 : 100;
+    this->furPasses = this->frames.empty() ? 0 : kShells;
     Base::renderScene(dt);
     this->elapsedMs = run;
   }
@@ -422,6 +426,8 @@ public:
 
 TEST_F(TestRun, FurryTessyShellsCoverTheInnerTorus) {
   g_options.visual_indicators = 0;
+  g_runParams.width = 320;
+  g_runParams.height = 240;
   auto *test = Install(new CoreThenShells<cVexa_3DTestApp_GL4_FurryTessyTest>());
   ASSERT_NE(nullptr, test);
   test->wanted = 2;
