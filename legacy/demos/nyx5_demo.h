@@ -16,7 +16,7 @@
 #include <atomic>
 #include <vector>
 
-#include "demo_overlay.h"
+#include "overlay_painter.h"
 #include "gpu_info.h"
 #include "hud_text.h"
 #include "matrix.h"
@@ -33,12 +33,6 @@ class cPolyline;
 class cRenderTarget;
 class TemperatureXmlStream;
 struct FurSceneSetup;
-
-// Lowest and highest temperature a GPU's graph has shown.
-struct TemperatureRange {
-  float min;
-  float max;
-};
 
 class cNyx5Demo {
 public:
@@ -187,7 +181,7 @@ public:
   void *musicPlayer;
   char apiLabel[128];
   uint32_t framesReady;  // frames that reached frameReady
-  // The fur HUD's own lines (demo_overlay.cpp), formatted only when what
+  // The fur HUD's own lines (fur_overlays.cpp), formatted only when what
   // they show changed. Render thread only.
   struct FurHudLines {
     HudLine title, fps, frames, percent, delay;

@@ -260,7 +260,7 @@ void cVexa_3DTestApp::sampleTemperatures(float) {
   if (!TestSampleDue(firstUse, elapsedMs, lastSampleMs, g_app.monitorPeriodMs)) return;
   if (firstUse || temperatureHistory.size() != gpuCount) {
     temperatureHistory.resize(gpuCount);
-    graphRange.resize(gpuCount, std::make_pair(1000.0f, 0.0f));
+    graphRange.resize(gpuCount, TemperatureRange{1000.0f, 0.0f});
     // An hour of samples before the first reallocation (the frame should
     // not allocate).
     for (auto &history : temperatureHistory) history.reserve(3600);

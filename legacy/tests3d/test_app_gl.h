@@ -6,10 +6,10 @@
 #pragma once
 
 #include "fractal_flame.h"
+#include "fur_shaders_gl.h"
+#include "gl_overlay_painter.h"
 #include "light.h"
 #include "render_target.h"
-#include "fur_shaders_gl.h"
-#include "nyx5_demo_gl.h"
 #include "shader_stages.h"
 #include "test_app.h"
 

@@ -13,10 +13,10 @@
 #include "gpu_shader.h"
 #include "message_boxes.h"
 #include "nyx5_gl.h"
+#include "shadow_map.h"
 #include "test_app_gl.h"
 #include "test_shaders_gl4.h"
 #include "texture.h"
-#include "zelbench_passes.h"
 
 namespace {
 
@@ -491,7 +491,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::shadowMapPass(cLight *light) {
   const float up[3] = {0.0f, 1.0f, 0.0f};
   light->view.Mat44LookAt(eye, target, up);
   light->projection.Mat44Perspective(light->fieldOfView,
-                                     ZelbenchAspect(shadowTarget->getWidth(), shadowTarget->getHeight()),
+                                     TargetAspect(shadowTarget->getWidth(), shadowTarget->getHeight()),
                                      light->nearDistance, light->farDistance, 0.00001f);
   const Mat44 cameraProjection = projectionMatrix, cameraView = viewMatrix;
   projectionMatrix = light->projection;
@@ -547,7 +547,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::lightingPass(cLight *light, bool a
   } else {
     glDisable(GL_BLEND);
   }
-  const Mat44 textureMatrix = ZelbenchShadowTextureMatrix(light->projection, light->view, viewMatrix);
+  const Mat44 textureMatrix = ShadowTextureMatrix(light->projection, light->view, viewMatrix);
   gl.BindSampler(0, shadowSampler);
   BindUnit(0, shadowTarget->getDepthTexture());
   glEnable(GL_CULL_FACE);

@@ -5,7 +5,6 @@
 #include "app_state.h"
 #include "builtin_images.h"
 #include "demo_data.h"
-#include "demo_overlay.h"
 #include "font.h"
 #include "gpu_shader.h"
 #include "gpu_info.h"
@@ -232,16 +231,15 @@ void cVexa_3DTestApp_GL_Common::drawOsd(float dt) {
   }
   if (parts.tempGraphs) {
     glViewport(0, 0, clientWidth, clientHeight);
-    const uint32_t n = static_cast<uint32_t>(temperatureHistory.size());
-    for (uint32_t i = 0; i < n && i < gpuCount; ++i) {
-      const auto &history = temperatureHistory[i];
-      if (!TemperatureGraphShown(history.data(), static_cast<int>(history.size()))) continue;
-      graphMin = graphRange[i].first;
-      graphMax = graphRange[i].second;
-      drawTemperatureGraph(static_cast<int>(i), history, 200.0f * static_cast<float>(i));
-      graphRange[i].first = graphMin;
-      graphRange[i].second = graphMax;
-    }
+    DrawTemperatureGraphs(temperatureHistory, graphRange, gpuCount,
+                          [this](int gpu, const std::vector<TemperatureSample> &history,
+                                 float yOffset, TemperatureRange &range) {
+                            graphMin = range.min;
+                            graphMax = range.max;
+                            drawTemperatureGraph(gpu, history, yOffset);
+                            range.min = graphMin;
+                            range.max = graphMax;
+                          });
   }
   if (parts.gpuList) {
     glEnable(GL_SCISSOR_TEST);
