@@ -20,6 +20,7 @@
 #include "gpu_info.h"
 #include "hud_text.h"
 #include "matrix.h"
+#include "owned.h"
 #include "temperature_graph.h"
 #include "vec4.h"
 #include "zelbench_sequencer.h"
@@ -216,16 +217,6 @@ private:
 // or device is current). Set it only while no run is active.
 using DemoFrameObserver = void (*)(cNyx5Demo &demo, uint32_t frame);
 void SetDemoFrameObserverForTesting(DemoFrameObserver observer);
-
-// The demos' one way to free an object they own through a pointer field:
-// deletes it (the graphics classes' destructors release their API objects
-// and memory) and nulls the field, so a second call does nothing. The
-// type must be complete where this is called.
-template <class T>
-void DeleteOwned(T *&owned) {
-  delete owned;
-  owned = nullptr;
-}
 
 // Frees a texture (its API objects and pixels) and nulls the pointer.
 void DeleteTexture(cTexture *&texture);

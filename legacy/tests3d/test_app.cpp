@@ -8,6 +8,7 @@
 #include "gpu_records.h"
 #include "graphics_card_name.h"
 #include "option_flags.h"
+#include "owned.h"
 #include "polyline.h"
 #include "render_window.h"
 #include "run_options.h"
@@ -59,10 +60,8 @@ bool cVexa_3DTestApp::releaseResources() {
   closeTemperatureLog();
   graphRange.clear();
   temperatureHistory.clear();
-  delete renderWindow;
-  renderWindow = nullptr;
-  delete graphLine;
-  graphLine = nullptr;
+  DeleteOwned(renderWindow);
+  DeleteOwned(graphLine);
   destroyWindow();
   return true;
 }
@@ -70,8 +69,7 @@ bool cVexa_3DTestApp::releaseResources() {
 void cVexa_3DTestApp::closeTemperatureLog() {
   if (!temperatureLog) return;
   temperatureLog->writeEnd();
-  delete temperatureLog;
-  temperatureLog = nullptr;
+  DeleteOwned(temperatureLog);
 }
 
 bool cVexa_3DTestApp::confirmStart() { return true; }

@@ -48,32 +48,11 @@ cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
   if (!failed && !program->bind()) failed = errors.link;
   if (failed) {
     ShowErrorBox(failed, testName, program->getErrorLog() ? program->getErrorLog() : "");
-    DeleteTestProgram(program);
+    DeleteOwned(program);
     return nullptr;
   }
   program->unbind();
   return program;
-}
-
-void DeleteTestProgram(cGpuShader *&program) {
-  if (!program) return;
-  program->release();
-  delete program;
-  program = nullptr;
-}
-
-void DeleteTestMesh(cMesh *&mesh) {
-  if (!mesh) return;
-  mesh->releaseOpenGL();
-  delete mesh;
-  mesh = nullptr;
-}
-
-void DeleteTestTexture(cTexture *&texture) {
-  if (!texture) return;
-  texture->releaseOpenGL();
-  delete texture;
-  texture = nullptr;
 }
 
 namespace {
@@ -150,8 +129,8 @@ const GlslProgramText &cVexa_3DTestApp_GL2::backgroundProgramText() const { retu
 void cVexa_3DTestApp_GL2::renderBackgroundMesh() { backgroundMesh->renderOpenGL(&drawSettings); }
 
 void cVexa_3DTestApp_GL2::releaseOverlayResources() {
-  DeleteTestProgram(flatColorShader);
-  DeleteTestProgram(texturedShader);
+  DeleteOwned(flatColorShader);
+  DeleteOwned(texturedShader);
   cVexa_3DTestApp_GL_Common::releaseOverlayResources();
 }
 
@@ -167,7 +146,7 @@ bool cVexa_3DTestApp_GL2::createBackground() {
 }
 
 void cVexa_3DTestApp_GL2::releaseBackground() {
-  DeleteTestProgram(colorShader);
+  DeleteOwned(colorShader);
   cVexa_3DTestApp_GL_Common::releaseBackground();
 }
 
@@ -273,7 +252,7 @@ bool cVexa_3DTestApp_GL2_Triangle::createScene() {
   return true;
 }
 
-void cVexa_3DTestApp_GL2_Triangle::releaseScene() { DeleteTestProgram(triangleProgram); }
+void cVexa_3DTestApp_GL2_Triangle::releaseScene() { DeleteOwned(triangleProgram); }
 
 void cVexa_3DTestApp_GL2_Triangle::renderScene(float) {
   if (!renderPayload.load() || !triangleProgram) return;
@@ -366,11 +345,11 @@ bool cVexa_3DTestApp_GL2_WavyPlane::createScene() {
 }
 
 void cVexa_3DTestApp_GL2_WavyPlane::releaseScene() {
-  DeleteTestMesh(planeMesh);
-  DeleteTestProgram(waveProgram);
-  DeleteTestMesh(groundMesh);
-  DeleteTestProgram(groundProgram);
-  DeleteTestTexture(groundTexture);
+  DeleteOwned(planeMesh);
+  DeleteOwned(waveProgram);
+  DeleteOwned(groundMesh);
+  DeleteOwned(groundProgram);
+  DeleteOwned(groundTexture);
 }
 
 void cVexa_3DTestApp_GL2_WavyPlane::renderScene(float) {

@@ -171,21 +171,16 @@ bool cVexa_3DTestApp_GL_Common::createOverlayResources() {
 
 void cVexa_3DTestApp_GL_Common::releaseOverlayResources() {
   terminateGui();
-  DeleteTestMesh(quadMesh);
-  DeleteTestMesh(texturedQuadMesh);
-  DeleteTestMesh(backgroundMesh);
-  DeleteTestTexture(gpuLogo);
-  DeleteTestTexture(openglLogo);
-  DeleteTestTexture(vendorLogo);
-  if (font) {
-    font->release();
-    delete font;
-    font = nullptr;
-  }
+  DeleteOwned(quadMesh);
+  DeleteOwned(texturedQuadMesh);
+  DeleteOwned(backgroundMesh);
+  DeleteOwned(gpuLogo);
+  DeleteOwned(openglLogo);
+  DeleteOwned(vendorLogo);
+  DeleteOwned(font);
   // The graph line is made again at the next run's first graph, for that
   // run's client size; its GL objects belong to this context.
-  delete graphLine;
-  graphLine = nullptr;
+  DeleteOwned(graphLine);
 }
 
 bool cVexa_3DTestApp_GL_Common::createBackground() {
@@ -198,7 +193,7 @@ bool cVexa_3DTestApp_GL_Common::createBackground() {
   return true;
 }
 
-void cVexa_3DTestApp_GL_Common::releaseBackground() { DeleteTestMesh(backgroundMesh); }
+void cVexa_3DTestApp_GL_Common::releaseBackground() { DeleteOwned(backgroundMesh); }
 
 bool cVexa_3DTestApp_GL_Common::finishInit() {
   if (msaaSamples > 1) glEnable(GL_MULTISAMPLE);
@@ -402,14 +397,14 @@ cGpuShader *cVexa_3DTestApp_GL_Common::createShaderProgram(const char *programNa
     if (!program->loadShaderStageFromMemory(s.stage, s.source,
                                             static_cast<int>(std::strlen(s.source)) + 1)) {
       ShowErrorBox(s.error, programName, program->getErrorLog() ? program->getErrorLog() : "");
-      DeleteTestProgram(program);
+      DeleteOwned(program);
       return nullptr;
     }
   }
   if (!program->bind()) {
     ShowErrorBox("[%s] - shader program creation failed: %s", programName,
                  program->getErrorLog() ? program->getErrorLog() : "");
-    DeleteTestProgram(program);
+    DeleteOwned(program);
     return nullptr;
   }
   program->unbind();
