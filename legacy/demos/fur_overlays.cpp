@@ -13,12 +13,10 @@
 #include "run_clock.h"
 #include "run_options.h"
 
+using namespace overlay_color;
+
 namespace {
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
-const float kListYellow[4] = {1.0f, 1.0f, 0.1f, 1.0f};
-const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float kWarmupOrange[4] = {1.0f, 0.4f, 0.1f, 1.0f};
 
 struct Frame {

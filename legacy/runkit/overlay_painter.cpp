@@ -7,14 +7,9 @@
 #include "hud_text.h"
 #include "run_options.h"
 
-namespace {
+using namespace overlay_color;
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
-const float kListYellow[4] = {1.0f, 1.0f, 0.1f, 1.0f};
-const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-const float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-const float kThrottleBlue[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+namespace {
 
 // GPU k's cached texts, or `scratch` emptied so that each is formatted.
 GpuOverlayTexts &TextsOf(GpuOverlayTexts *texts, int k, GpuOverlayTexts &scratch) {

@@ -20,6 +20,16 @@
 class cTexture;
 struct GpuInfo;
 
+// The overlays' colours (RGBA); the fur demos' HUD draws in them too.
+namespace overlay_color {
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kListYellow[4] = {1.0f, 1.0f, 0.1f, 1.0f};
+constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kThrottleBlue[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+}  // namespace overlay_color
+
 enum class OverlayBlend {
   Alpha,     // source alpha, one minus source alpha
   Additive,  // one, one
