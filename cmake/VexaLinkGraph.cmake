@@ -2,6 +2,7 @@
 # Writes the project's link graph as CMake knows it after configuring (the
 # edges `cmake --graphviz` draws): one line per target of this source tree,
 #   <target> TAB <folder relative to the source tree> TAB <linked targets, comma-separated>
+#   TAB <target type: STATIC_LIBRARY, EXECUTABLE, ...>
 # Linked targets are those of LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES, with
 # aliases resolved and generator expressions unwrapped, and, as in the
 # graphviz picture, those named by add_dependencies; imported targets, custom
@@ -53,7 +54,7 @@ function(vexa_write_link_graph file)
     endforeach()
     list(REMOVE_DUPLICATES _deps)
     string(REPLACE ";" "," _deps "${_deps}")
-    list(APPEND _lines "${_t}\t${_rel}\t${_deps}")
+    list(APPEND _lines "${_t}\t${_rel}\t${_deps}\t${_type}")
   endforeach()
   list(SORT _lines)
   string(REPLACE ";" "\n" _text "${_lines}")

@@ -1,7 +1,7 @@
 // Captures of another process's windows for end-to-end tests and the
-// gallery tool: a window found by class and process, what the screen shows
-// under it, and a place on the shared X screen where no other window hides
-// it. Header only; a program that includes it also defines the
+// gallery tool: what the screen shows under a window, and a place on the
+// shared X screen where no other window hides it (run_program.h finds a
+// program's windows). Header only; a program that includes it also defines the
 // stb_image_write implementation once.
 #pragma once
 
@@ -14,23 +14,6 @@
 #include <stb_image_write.h>
 
 namespace test_support {
-
-// A top-level window of the class that belongs to the process `processId`,
-// once it shows. Other tests' programs run side by side with windows of the
-// same class: a window found by its class alone could be theirs.
-inline HWND WaitForWindowOfClass(const char *windowClass, DWORD processId, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeoutMs) {
-    for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
-         window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (owner == processId) return window;
-    }
-    Sleep(100);
-  }
-  return nullptr;
-}
 
 // What the screen shows under a window (its frame included): RGBA, top row
 // first, and where the window's client area lies in it. Without a window
@@ -180,27 +163,5 @@ inline void PlaceOnTopAlone(HWND window, const std::vector<RECT> &keepFree = {})
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ReleaseMutex(turn);
   if (turn) CloseHandle(turn);
 }
-
-// A capture of `window` once the program has drawn a frame into it: the
-// window is placed on top alone, then the screen under it is read until
-// some of its client area is no longer black or `timeoutMs` has passed (the
-// last capture then). On the software rasteriser a heavy scene's frame can
-// take most of a minute while other suites' programs run. Afterwards the
-// window is no longer topmost, so that it does not hide later windows.
-inline WindowCapture CaptureWindow(HWND window, DWORD timeoutMs = 60000) {
-  PlaceOnTopAlone(window);
-  const DWORD start = GetTickCount();
-  WindowCapture capture;
-  for (;;) {
-    Sleep(200);
-    capture = ReadScreenUnder(window);
-    if (capture.drawnShare() > 0.01 || GetTickCount() - start >= timeoutMs) break;
-  }
-  SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  return capture;
-}
-
-// The screen's pixels under `window` as a PNG, for a person to look at.
-inline void SaveWindowPng(HWND window, const std::string &path) { CaptureWindow(window).savePng(path); }
 
 }  // namespace test_support

@@ -16,15 +16,9 @@
 
 #include "led_resource_ids.h"
 #include "test_support/progress_wait.h"
+#include "test_support/run_program.h"
 
 namespace {
-
-std::string BinDir() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
 
 struct RecordLine {
   double time = 0;
@@ -64,23 +58,17 @@ std::vector<RecordLine> Sets(const std::vector<RecordLine> &record, unsigned val
 class LedProgram : public testing::Test {
 public:
   std::string profile, record;
-  PROCESS_INFORMATION process = {};
+  test_support::ChildProcess process;
 
   void SetUp() override {
-    const std::string base = BinDir() + "led_program_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string base =
+        test_support::BesideTests("led_program_") + testing::UnitTest::GetInstance()->current_test_info()->name();
     profile = base + ".profile";
     record = base + ".record";
     DeleteFileA(record.c_str());
   }
   void TearDown() override {
-    if (process.hProcess) {
-      if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 3);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-    SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
-    SetEnvironmentVariableA("VEXA_GPU_CALL_RECORD", nullptr);
+    process.stop();
     DeleteFileA(profile.c_str());
     DeleteFileA(record.c_str());
   }
@@ -88,27 +76,17 @@ public:
   // Starts the program on `profileText` (null: no profile) and returns its
   // dialog, or null.
   HWND Start(const char *profileText) {
-    if (profileText) {
+    if (profileText)
       std::ofstream(profile) << profileText;
-      SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile.c_str());
-    } else {
-      SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
-    }
-    SetEnvironmentVariableA("VEXA_GPU_CALL_RECORD", record.c_str());
-    SetEnvironmentVariableA("VEXA_EMBERON_UNATTENDED", "600000");  // the test quits it
-    std::string exe = BinDir() + LED_CONTROLLER_EXE;
-    STARTUPINFOA si = {sizeof si};
-    if (!CreateProcessA(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process))
+    if (!process.start("\"" + test_support::BesideTests(LED_CONTROLLER_EXE) + "\"", "",
+                       {{"VEXA_GPU_PROFILE", profileText ? profile.c_str() : nullptr},
+                        {"VEXA_GPU_CALL_RECORD", record.c_str()},
+                        {"VEXA_EMBERON_UNATTENDED", "600000"}}))  // the test quits it
       return nullptr;
     HWND dialog = nullptr;
     WaitFor([&] {
-      dialog = FindWindowA("#32770", "Vexa GTX LED Ctlr");
-      DWORD pid = 0;
-      if (dialog)
-        GetWindowThreadProcessId(dialog, &pid);
-      if (dialog && pid != process.dwProcessId)
-        dialog = nullptr;
-      return dialog != nullptr || WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+      dialog = process.window("#32770", "Vexa GTX LED Ctlr");
+      return dialog != nullptr || process.ended();
     });
     return dialog;
   }
@@ -126,7 +104,7 @@ public:
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t0);
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0)
+    if (!process.endsWithin(5000))
       return -1;
     QueryPerformanceCounter(&t1);
     return static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
@@ -157,9 +135,7 @@ TEST_F(LedProgram, UsageThenTemperatureModeSetTheLogoEachSecondAndQuitEndsWithin
   std::printf("ended %.0f ms after Quit\n", ms);
   EXPECT_GE(ms, 0.0);
   EXPECT_LT(ms, 1500.0);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(process.exitCode(), 1u);
 
   // The driver session ends last, from the UI thread; the worker made no call after it.
   const std::vector<RecordLine> all = ReadRecord(record);
@@ -175,9 +151,7 @@ TEST_F(LedProgram, StartsWithoutDriverLibraries) {
   const double ms = Quit(dialog);
   EXPECT_GE(ms, 0.0);
   std::printf("ended %.0f ms after Quit\n", ms);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(process.exitCode(), 1u);
   EXPECT_TRUE(ReadRecord(record).empty());
 }
 

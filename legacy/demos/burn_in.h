@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include "run_end.h"
+
 class cNyx5Demo;
 
 // The run's 3D window; set by the create operations, destroyed and cleared
@@ -51,7 +53,6 @@ bool CloseBurnIn();
 // result dialog and launcher); `runFailed` is g_burnInRunFailed. Without a
 // handler the run ends the thread's message loop: WM_QUIT with code 2 when
 // the run failed, else 0. Set it on the UI thread while no run is active.
-using RunEndHandler = void (*)(bool runFailed);
 void SetRunEndHandler(RunEndHandler handler);
 
 // Opens the About box modally over the 3D window (its menu's command 104).

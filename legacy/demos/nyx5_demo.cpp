@@ -11,7 +11,7 @@
 #include "app_state.h"
 #include "builtin_images.h"
 #include "demo_data.h"
-#include "demo_overlay.h"
+#include "fur_overlays.h"
 #include "demo_table.h"
 #include "font.h"
 #include "fur_layers.h"

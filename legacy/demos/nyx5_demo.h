@@ -16,10 +16,11 @@
 #include <atomic>
 #include <vector>
 
-#include "demo_overlay.h"
+#include "overlay_painter.h"
 #include "gpu_info.h"
 #include "hud_text.h"
 #include "matrix.h"
+#include "owned.h"
 #include "temperature_graph.h"
 #include "vec4.h"
 #include "zelbench_sequencer.h"
@@ -33,12 +34,6 @@ class cPolyline;
 class cRenderTarget;
 class TemperatureXmlStream;
 struct FurSceneSetup;
-
-// Lowest and highest temperature a GPU's graph has shown.
-struct TemperatureRange {
-  float min;
-  float max;
-};
 
 class cNyx5Demo {
 public:
@@ -187,7 +182,7 @@ public:
   void *musicPlayer;
   char apiLabel[128];
   uint32_t framesReady;  // frames that reached frameReady
-  // The fur HUD's own lines (demo_overlay.cpp), formatted only when what
+  // The fur HUD's own lines (fur_overlays.cpp), formatted only when what
   // they show changed. Render thread only.
   struct FurHudLines {
     HudLine title, fps, frames, percent, delay;
@@ -222,16 +217,6 @@ private:
 // or device is current). Set it only while no run is active.
 using DemoFrameObserver = void (*)(cNyx5Demo &demo, uint32_t frame);
 void SetDemoFrameObserverForTesting(DemoFrameObserver observer);
-
-// The demos' one way to free an object they own through a pointer field:
-// deletes it (the graphics classes' destructors release their API objects
-// and memory) and nulls the field, so a second call does nothing. The
-// type must be complete where this is called.
-template <class T>
-void DeleteOwned(T *&owned) {
-  delete owned;
-  owned = nullptr;
-}
 
 // Frees a texture (its API objects and pixels) and nulls the pointer.
 void DeleteTexture(cTexture *&texture);

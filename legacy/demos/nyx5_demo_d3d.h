@@ -3,7 +3,7 @@
 // cNyx5Demo_D3D11 (API code 11, eight shader programs fed by constant
 // buffers the class fills). The scene is the one of the OpenGL demos:
 // background, an opaque lit base surface, N translucent fur shells, the
-// optional radial-blur post pass, then the overlays of demo_overlay.h, drawn
+// optional radial-blur post pass, then the overlays of fur_overlays.h, drawn
 // through each class's OverlayPainter.
 //
 // nyx5_demo_d3d9.cpp, _d3d10.cpp and _d3d11.cpp hold one class each, in the

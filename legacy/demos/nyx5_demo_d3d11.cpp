@@ -11,7 +11,7 @@
 #include "app_state.h"
 #include "com_release.h"
 #include "custom_map.h"
-#include "demo_overlay.h"
+#include "fur_overlays.h"
 #include "font.h"
 #include "fur_layer_pixels.h"
 #include "fur_layers.h"

@@ -6,11 +6,12 @@
 // A frame draws, in order: the background picture, the furry object (an
 // opaque lit base surface, then N translucent shells pushed out along the
 // normals, each sampling one fur layer), the optional radial-blur post pass,
-// then the overlays of demo_overlay.h (logos, progress bar, gauges, graphs,
+// then the overlays of fur_overlays.h (logos, progress bar, gauges, graphs,
 // HUD). nyx5_demo_gl2.cpp and nyx5_demo_gl3.cpp hold the two classes,
 // nyx5_demo_gl_common.cpp what they share.
 #pragma once
 
+#include "gl_overlay_painter.h"
 #include "mesh.h"
 #include "nyx5_demo.h"
 
@@ -171,21 +172,6 @@ void ClearFrameOpenGL(cNyx5Demo &demo);
 bool UploadFurLayersOpenGL();
 bool ReleaseFurLayersOpenGL();
 
-// The overlay pass of a compatibility context (OpenGL 2 and the Zelbench
-// demo): begin pushes every attribute, switches depth test, texturing of
-// units 0 and 1, lighting and blending off, pushes both matrices and sets
-// an orthographic projection centred on the window moved to z = -1; end
-// pops them and switches the depth test on.
-void Begin2DCompatOpenGL(NYX5_RenderWindow *window, int width, int height, float zNear, float zFar);
-void End2DCompatOpenGL();
-// The graph polyline's first `count` points in green; one line with a
-// stipple pattern (0xFFFF solid); the graph caption in font 0.
-void DrawLineStripOpenGL(cPolyline *line, int count);
-void DrawLineOpenGL(NYX5_RenderWindow *window, bool coreProfile, const vec4 &p0, const vec4 &c0,
-                    const vec4 &p1, const vec4 &c1, float width, int stippleFactor,
-                    unsigned short stipplePattern);
-void DrawGraphTextOpenGL(cFont *font0, int x, int y, const char *text);
-
 // The HUD matrix: maps the unit quad (0..1) onto the whole viewport.
 Mat44 FurHudMatrix();
 
@@ -196,56 +182,10 @@ Mat44 FurHudMatrix();
 void ReloadCustomMap(cTexture *&texture, const char *path, unsigned char &request,
                      const char *label, bool fur);
 
-// The anisotropy to ask for in the current context: `requested`, or 1 on
-// a software rasteriser (Mesa's llvmpipe samples anisotropically without
-// mipmaps by brute force: a frame of fur shells then takes over a minute
-// instead of a fraction of a second). Logs the choice once per context.
-float FurTextureAnisotropy(float requested);
-
 // Fonts 0 and 1 (Arial 12) on the render window's device context with the
 // viewport of the client area.
 void CreateFurFonts(cNyx5Demo &demo);
 
-// The OpenGL painter of the overlays (demo_overlay.h): quads through a
-// textured-quad and a colour program on unit quads, the fixed attribute
-// path for OpenGL 2 and the generic one for OpenGL 3; texts in two fonts.
-// Used by the fur demos and the 3D tests, on the render thread.
-#include "demo_overlay.h"
-
-struct GLOverlayResources {
-  cGpuShader *texturedProgram, *colorProgram;
-  cMesh *quad, *quad2;
-  cFont *fonts[2];
-  int width, height;  // client area, pixels
-  // Programs that place the unit quad by a "WorldViewProjectionMatrix"
-  // get this one (16 floats); null: no matrix is set.
-  const float *worldViewProjection = nullptr;
-  // The quad's texture-coordinate attribute in the programs.
-  const char *uvAttribute = "In_UV";
-};
-
-class GLOverlayPainter : public OverlayPainter {
-public:
-  // The demo's programs, unit quads, fonts and client size.
-  GLOverlayPainter(cNyx5Demo &demo, bool genericAttributes, bool coreProfile);
-  GLOverlayPainter(const GLOverlayResources &resources, bool genericAttributes, bool coreProfile);
-  void quad(cTexture *texture, const float color[4], int x, int y, int width, int height,
-            OverlayBlend blend, bool secondQuad) override;
-  void unbindTextures() override;
-  void scissor(bool on, int x, int y, int width, int height) override;
-  void multisample(bool on) override;
-  void fullViewport() override;
-  void fontViewport(int font, int x, int y, int width, int height) override;
-  void text(int font, int x, int y, const float color[4], const char *text) override;
-
-private:
-  GLOverlayResources res;
-  bool generic;
-  bool core;
-  cMeshDrawSettings settings;
-};
-
-// Binds texture on a unit (0 or 1); in a compatibility context also
-// switches 2D texturing of that unit on (off for a null texture). The active
-// unit is 0 afterwards.
-void BindTextureUnit(int unit, GLuint texture, bool coreProfile);
+// The fur demo's programs, unit quads, fonts and client size for the
+// overlay painter (gl_overlay_painter.h).
+GLOverlayResources FurOverlayResources(const cNyx5Demo &demo);

@@ -207,7 +207,7 @@ public:
 
   cMeshDrawSettings drawSettings;
 
-  // GLSL programs (zelbench_glsl/), owned.
+  // GLSL programs (legacy/shaders/texts/), owned.
   cGpuShader *furProgram;
   cGpuShader *zPassProgram;
   cGpuShader *zPassTessProgram;

@@ -2,7 +2,7 @@
 // pass, before the text HUD: the benchmark progress bar, the GPU logos,
 // the load and temperature meters with their labels, the vendor logo, the
 // GPU list and the temperature graphs. What is drawn where comes from the
-// shared overlay module (demo_overlay.h); quads go through "HudShader" and
+// shared overlay module (overlay_painter.h); quads go through "HudShader" and
 // "SimpleColorShader" on the HUD quad, texts through the base's fonts.
 //
 // Render thread only. The GPU texts are formatted only when their values
@@ -10,7 +10,7 @@
 #include "nyx5_demo_gl4.h"
 
 #include "app_state.h"
-#include "demo_overlay.h"
+#include "fur_overlays.h"
 #include "demo_render_thread.h"
 #include "font.h"
 #include "nyx5_demo_gl.h"

@@ -17,6 +17,7 @@
 #include "option_flags.h"
 #include "render_target.h"
 #include "run_options.h"
+#include "shadow_map.h"
 #include "texture.h"
 #include "zelbench_passes.h"
 
@@ -255,7 +256,7 @@ void cNyx5Demo_OpenGL_4::drawShadowPass(cLight *light) {
   const float up[3] = {0.0f, 1.0f, 0.0f};
   light->view.Mat44LookAt(eye, target, up);
   light->projection.Mat44Perspective(
-      light->fieldOfView, ZelbenchAspect(shadowMapTarget->getWidth(), shadowMapTarget->getHeight()),
+      light->fieldOfView, TargetAspect(shadowMapTarget->getWidth(), shadowMapTarget->getHeight()),
       light->nearDistance, light->farDistance, 1e-5f);
   const Mat44 cameraView = view, cameraProjection = projection;
   view = light->view;
@@ -310,7 +311,7 @@ void cNyx5Demo_OpenGL_4::drawLitPass(cLight *light) {
   glDepthFunc(GL_EQUAL);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  const Mat44 textureMatrix = ZelbenchShadowTextureMatrix(light->projection, light->view, view);
+  const Mat44 textureMatrix = ShadowTextureMatrix(light->projection, light->view, view);
   BindUnit(0, TextureName(shadowMapTarget->getDepthTexture()));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);

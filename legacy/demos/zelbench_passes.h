@@ -1,7 +1,7 @@
 // The Zelbench scene passes' pure parts: which ground and spheres a frame
 // draws, the film-effect amount of the post-processing chain, the fur
-// shell's layer texture, the shadow lookup matrix, target sizes and the
-// asteroid ring. No GL here: nyx5_demo_gl4_passes.cpp draws with them.
+// shell's layer texture, target sizes and the asteroid ring (the shadow
+// lookup matrix is shadow_map.h's). No GL here: nyx5_demo_gl4_passes.cpp draws with them.
 #pragma once
 
 #include "matrix.h"
@@ -29,15 +29,6 @@ float ZelbenchFilmAmount(bool benchmark, int kind, float t, float startTime, flo
 
 // The layer texture of fur shell i of n, of layerCount textures.
 int ZelbenchFurLayerIndex(int shell, int shells, int layerCount);
-
-// Eye space of the camera to shadow-map texture space:
-// bias x shadowProjection x shadowView x inverse(cameraView), bias a scale
-// of 0.5 and a translation of 0.5 on x, y and z.
-Mat44 ZelbenchShadowTextureMatrix(const Mat44 &shadowProjection, const Mat44 &shadowView,
-                                  const Mat44 &cameraView);
-
-// Aspect of a w x h target; 1 for a non-positive height or a zero ratio.
-float ZelbenchAspect(int width, int height);
 
 // Shadow map side: 4096 in a benchmark, else the option (dmsize).
 int ZelbenchShadowMapSize(bool benchmark, int dmsize);

@@ -1,4 +1,4 @@
-// Builds the Zelbench GLSL programs (texts in zelbench_glsl/) on the
+// Builds the Zelbench GLSL programs (texts in legacy/shaders/texts/) on the
 // current OpenGL context.
 #pragma once
 

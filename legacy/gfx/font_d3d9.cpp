@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "com_release.h"
 #include "font.h"
 
 uint8_t cFont::colorByteD3D9(float c) {
@@ -53,12 +54,6 @@ void cFont::drawTextD3D9(int x, int y, float r, float g, float b, float a, const
 // ---------------------------------------------------------------- release
 
 void cFont::releaseD3D9() {
-  if (font9) {
-    font9->Release();
-    font9 = nullptr;
-  }
-  if (sprite9) {
-    sprite9->Release();
-    sprite9 = nullptr;
-  }
+  SafeRelease(font9);
+  SafeRelease(sprite9);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "com_release.h"
 #include "effect10.h"
 #include "gpu_shader.h"
 
@@ -27,7 +28,7 @@ bool cGpuShader::createShaderFromMemoryEffectD3D10(const char *source, int size)
   HRESULT hr = d3dx::CreateEffect10FromMemory(source, size > 0 ? static_cast<SIZE_T>(size) : 0, nullptr,
                                               D3DCOMPILE_ENABLE_STRICTNESS, device10, &effect10, &messages);
   if (SUCCEEDED(hr)) {
-    if (messages) messages->Release();
+    SafeRelease(messages);
     return true;
   }
   if (messages && messages->GetBufferSize() > 0) {
@@ -37,15 +38,12 @@ bool cGpuShader::createShaderFromMemoryEffectD3D10(const char *source, int size)
     static const char kNoText[] = "Direct3D 10 - effect creation failed.";
     SetErrorText(errorLog, kNoText, sizeof kNoText - 1);
   }
-  if (messages) messages->Release();
+  SafeRelease(messages);
   return false;
 }
 
 // ---------------------------------------------------------------- release
 
 void cGpuShader::releaseD3D10() {
-  if (effect10) {
-    effect10->Release();
-    effect10 = nullptr;
-  }
+  SafeRelease(effect10);
 }

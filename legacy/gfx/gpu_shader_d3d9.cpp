@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "com_release.h"
 #include "effect9.h"
 #include "gpu_shader.h"
 #include "nyx5_log.h"
@@ -26,16 +27,13 @@ bool cGpuShader::createShaderFromMemoryEffectD3D9(const char *source, int size) 
   g_nyx5Log.logVerbose("cGpuShader::createShaderFromMemoryEffectD3D9 - entering...");
   if (!device9) return false;
   g_nyx5Log.logVerbose("cGpuShader::createShaderFromMemoryEffectD3D9 - D3DXCreateEffect...");
-  if (effect9) {
-    effect9->Release();
-    effect9 = nullptr;
-  }
+  SafeRelease(effect9);
   ID3DXBuffer *messages = nullptr;
   HRESULT hr = d3dx::CreateEffect9(device9, source, size > 0 ? static_cast<UINT>(size) : 0,
                                    D3DXFX_NOT_CLONEABLE | D3DXSHADER_NO_PRESHADER, &effect9, &messages);
   g_nyx5Log.logVerbose("cGpuShader::createShaderFromMemoryEffectD3D9 - D3DXCreateEffect PASSED.");
   if (SUCCEEDED(hr)) {
-    if (messages) messages->Release();
+    SafeRelease(messages);
     g_nyx5Log.logVerbose("cGpuShader::createShaderFromMemoryEffectD3D9 - exit ok.");
     return true;
   }
@@ -46,7 +44,7 @@ bool cGpuShader::createShaderFromMemoryEffectD3D9(const char *source, int size) 
     static const char kNoText[] = "Direct3D 9 - effect creation failed.";
     SetErrorText(errorLog, kNoText, sizeof kNoText - 1);
   }
-  if (messages) messages->Release();
+  SafeRelease(messages);
   g_nyx5Log.logVerbose("cGpuShader::createShaderFromMemoryEffectD3D9 - shader error: %s",
                        errorLog ? errorLog : "");
   return false;
@@ -55,12 +53,6 @@ bool cGpuShader::createShaderFromMemoryEffectD3D9(const char *source, int size) 
 // ---------------------------------------------------------------- release
 
 void cGpuShader::releaseD3D9() {
-  if (effect9) {
-    effect9->Release();
-    effect9 = nullptr;
-  }
-  if (vertexDeclaration9) {
-    vertexDeclaration9->Release();
-    vertexDeclaration9 = nullptr;
-  }
+  SafeRelease(effect9);
+  SafeRelease(vertexDeclaration9);
 }

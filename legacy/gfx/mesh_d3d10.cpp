@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "com_release.h"
 #include "mesh.h"
 
 namespace {
@@ -68,12 +69,6 @@ bool cMesh::drawD3D10() {
 // ---------------------------------------------------------------- release
 
 void cMesh::releaseD3D10() {
-  if (vertexBuffer10) {
-    vertexBuffer10->Release();
-    vertexBuffer10 = nullptr;
-  }
-  if (indexBuffer10) {
-    indexBuffer10->Release();
-    indexBuffer10 = nullptr;
-  }
+  SafeRelease(vertexBuffer10);
+  SafeRelease(indexBuffer10);
 }

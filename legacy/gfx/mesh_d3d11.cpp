@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "com_release.h"
 #include "mesh.h"
 
 namespace {
@@ -81,12 +82,6 @@ bool cMesh::renderD3D11() {
 // ---------------------------------------------------------------- release
 
 void cMesh::releaseD3D11() {
-  if (vertexBuffer11) {
-    vertexBuffer11->Release();
-    vertexBuffer11 = nullptr;
-  }
-  if (indexBuffer11) {
-    indexBuffer11->Release();
-    indexBuffer11 = nullptr;
-  }
+  SafeRelease(vertexBuffer11);
+  SafeRelease(indexBuffer11);
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "mesh.h"
 
 namespace {
@@ -62,12 +63,6 @@ bool cMesh::renderD3D9() {
 // ---------------------------------------------------------------- release
 
 void cMesh::releaseD3D9() {
-  if (vertexBuffer9) {
-    vertexBuffer9->Release();
-    vertexBuffer9 = nullptr;
-  }
-  if (indexBuffer9) {
-    indexBuffer9->Release();
-    indexBuffer9 = nullptr;
-  }
+  SafeRelease(vertexBuffer9);
+  SafeRelease(indexBuffer9);
 }

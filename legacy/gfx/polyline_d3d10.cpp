@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "polyline.h"
 
 // ---------------------------------------------------------------- create
@@ -48,9 +49,6 @@ void cPolyline::drawD3D10(uint32_t first, uint32_t last) {
 // ---------------------------------------------------------------- release
 
 void cPolyline::releaseD3D10() {
-  if (vertexBuffer10) {
-    vertexBuffer10->Release();
-    vertexBuffer10 = nullptr;
-  }
+  SafeRelease(vertexBuffer10);
   vertexCapacity10 = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "polyline.h"
 
 // ---------------------------------------------------------------- create
@@ -55,9 +56,6 @@ void cPolyline::drawD3D11(uint32_t first, uint32_t last) {
 // ---------------------------------------------------------------- release
 
 void cPolyline::releaseD3D11() {
-  if (vertexBuffer11) {
-    vertexBuffer11->Release();
-    vertexBuffer11 = nullptr;
-  }
+  SafeRelease(vertexBuffer11);
   vertexCapacity11 = 0;
 }

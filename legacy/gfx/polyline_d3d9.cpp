@@ -3,6 +3,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "com_release.h"
 #include "font.h"
 #include "line9.h"
 #include "polyline.h"
@@ -32,8 +33,5 @@ void cPolyline::drawD3D9(uint32_t first, uint32_t last) {
 // ---------------------------------------------------------------- release
 
 void cPolyline::releaseD3D9() {
-  if (line9) {
-    line9->Release();
-    line9 = nullptr;
-  }
+  SafeRelease(line9);
 }

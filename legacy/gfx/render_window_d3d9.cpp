@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "msaa_names.h"
 #include "render_window.h"
 
@@ -74,12 +75,6 @@ bool NYX5_RenderWindow::presentD3D9() {
 // ---------------------------------------------------------------- release
 
 void NYX5_RenderWindow::releaseD3D9() {
-  if (device9) {
-    device9->Release();
-    device9 = nullptr;
-  }
-  if (d3d9) {
-    d3d9->Release();
-    d3d9 = nullptr;
-  }
+  SafeRelease(device9);
+  SafeRelease(d3d9);
 }

@@ -1,3 +1,4 @@
+#include "com_release.h"
 #include "screen_quad_d3d9.h"
 
 #include <d3d9.h>
@@ -89,8 +90,5 @@ bool cScreenQuadD3D9::draw(int width, int height, int x, int y) {
 // ---------------------------------------------------------------- release
 
 void cScreenQuadD3D9::release() {
-  if (vertexBuffer) {
-    vertexBuffer->Release();
-    vertexBuffer = nullptr;
-  }
+  SafeRelease(vertexBuffer);
 }

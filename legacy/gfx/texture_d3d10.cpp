@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "texture.h"
 
@@ -73,8 +74,8 @@ bool cTexture::createD3D10() {
     texture->Release();
     return false;
   }
-  if (view10) view10->Release();
-  if (texture10) texture10->Release();
+  SafeRelease(view10);
+  SafeRelease(texture10);
   texture10 = texture;
   view10 = view;
   return true;
@@ -83,14 +84,8 @@ bool cTexture::createD3D10() {
 // ---------------------------------------------------------------- release
 
 bool cTexture::releaseD3D10() {
-  if (view10) {
-    view10->Release();
-    view10 = nullptr;
-  }
-  if (texture10) {
-    texture10->Release();
-    texture10 = nullptr;
-  }
+  SafeRelease(view10);
+  SafeRelease(texture10);
   device10 = nullptr;
   return true;
 }

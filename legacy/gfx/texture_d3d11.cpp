@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "texture.h"
 
@@ -60,7 +61,7 @@ bool cTexture::createD3D11() {
   device11->GetImmediateContext(&context);
   D3D11_MAPPED_SUBRESOURCE mapped;
   if (!context || FAILED(context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
-    if (context) context->Release();
+    SafeRelease(context);
     texture->Release();
     return false;
   }
@@ -78,8 +79,8 @@ bool cTexture::createD3D11() {
     texture->Release();
     return false;
   }
-  if (view11) view11->Release();
-  if (texture11) texture11->Release();
+  SafeRelease(view11);
+  SafeRelease(texture11);
   texture11 = texture;
   view11 = view;
   return true;
@@ -88,14 +89,8 @@ bool cTexture::createD3D11() {
 // ---------------------------------------------------------------- release
 
 bool cTexture::releaseD3D11() {
-  if (view11) {
-    view11->Release();
-    view11 = nullptr;
-  }
-  if (texture11) {
-    texture11->Release();
-    texture11 = nullptr;
-  }
+  SafeRelease(view11);
+  SafeRelease(texture11);
   device11 = nullptr;
   return true;
 }

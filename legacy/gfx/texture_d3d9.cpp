@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com_release.h"
 #include "nyx5_log.h"
 #include "texture.h"
 
@@ -41,7 +42,7 @@ bool cTexture::createD3D9() {
     }
   }
   texture->UnlockRect(0);
-  if (texture9) texture9->Release();
+  SafeRelease(texture9);
   texture9 = texture;
   return true;
 }
@@ -49,10 +50,7 @@ bool cTexture::createD3D9() {
 // ---------------------------------------------------------------- release
 
 bool cTexture::releaseD3D9() {
-  if (texture9) {
-    texture9->Release();
-    texture9 = nullptr;
-  }
+  SafeRelease(texture9);
   device9 = nullptr;
   return true;
 }

@@ -6,7 +6,8 @@
 // success while emitting nothing useful; the read-backs catch that.
 //
 // A text joins by adding a row to the table in shader_registry.cpp (the
-// text itself stays with its owner; the row points at it). The test takes
+// text itself lives in texts/ beside it, or with the platform stand-in
+// that owns it; the row points at it). The test takes
 // every row; it needs no change for a new text of a kind it knows.
 #pragma once
 

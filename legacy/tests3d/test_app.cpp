@@ -8,6 +8,7 @@
 #include "gpu_records.h"
 #include "graphics_card_name.h"
 #include "option_flags.h"
+#include "owned.h"
 #include "polyline.h"
 #include "render_window.h"
 #include "run_options.h"
@@ -59,10 +60,8 @@ bool cVexa_3DTestApp::releaseResources() {
   closeTemperatureLog();
   graphRange.clear();
   temperatureHistory.clear();
-  delete renderWindow;
-  renderWindow = nullptr;
-  delete graphLine;
-  graphLine = nullptr;
+  DeleteOwned(renderWindow);
+  DeleteOwned(graphLine);
   destroyWindow();
   return true;
 }
@@ -70,8 +69,7 @@ bool cVexa_3DTestApp::releaseResources() {
 void cVexa_3DTestApp::closeTemperatureLog() {
   if (!temperatureLog) return;
   temperatureLog->writeEnd();
-  delete temperatureLog;
-  temperatureLog = nullptr;
+  DeleteOwned(temperatureLog);
 }
 
 bool cVexa_3DTestApp::confirmStart() { return true; }
@@ -260,7 +258,7 @@ void cVexa_3DTestApp::sampleTemperatures(float) {
   if (!TestSampleDue(firstUse, elapsedMs, lastSampleMs, g_app.monitorPeriodMs)) return;
   if (firstUse || temperatureHistory.size() != gpuCount) {
     temperatureHistory.resize(gpuCount);
-    graphRange.resize(gpuCount, std::make_pair(1000.0f, 0.0f));
+    graphRange.resize(gpuCount, TemperatureRange{1000.0f, 0.0f});
     // An hour of samples before the first reallocation (the frame should
     // not allocate).
     for (auto &history : temperatureHistory) history.reserve(3600);

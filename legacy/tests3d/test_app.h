@@ -16,10 +16,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
-#include "demo_overlay.h"
+#include "overlay_painter.h"
 #include "gpu_info.h"
 #include "matrix.h"
 #include "mesh.h"
@@ -184,7 +183,7 @@ public:
   // Per GPU, sized to gpuCount at the first sample and indexed only below
   // that size. Kept across runs of this object.
   std::vector<std::vector<TemperatureSample>> temperatureHistory;
-  std::vector<std::pair<float, float>> graphRange;  // (min, max) drawn so far
+  std::vector<TemperatureRange> graphRange;  // drawn so far
   cPolyline *graphLine = nullptr;
   int32_t graphCapacity = kGraphCapacity;
   TemperatureXmlStream *temperatureLog = nullptr;

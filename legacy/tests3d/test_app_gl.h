@@ -6,10 +6,11 @@
 #pragma once
 
 #include "fractal_flame.h"
-#include "light.h"
-#include "render_target.h"
 #include "fur_shaders_gl.h"
-#include "nyx5_demo_gl.h"
+#include "gl_overlay_painter.h"
+#include "light.h"
+#include "owned.h"
+#include "render_target.h"
 #include "shader_stages.h"
 #include "test_app.h"
 
@@ -70,10 +71,6 @@ cGpuShader *BuildTestProgram(const char *testName, const char *vertex, const cha
 // tessellation stage shows the vertex error's format.
 cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
                              const TestProgramErrors &errors);
-// Releases and deletes a program, mesh or texture and clears the pointer.
-void DeleteTestProgram(cGpuShader *&program);
-void DeleteTestMesh(cMesh *&mesh);
-void DeleteTestTexture(cTexture *&texture);
 
 class cVexa_3DTestApp_GL2 : public cVexa_3DTestApp_GL_Common {
 public:

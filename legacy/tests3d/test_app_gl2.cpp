@@ -5,11 +5,10 @@
 #include "app_log.h"
 #include "app_state.h"
 #include "builtin_images.h"
-#include "demo_overlay.h"
 #include "font.h"
+#include "gl_overlay_painter.h"
 #include "gpu_shader.h"
 #include "message_boxes.h"
-#include "nyx5_demo_gl.h"
 #include "nyx5_gl.h"
 #include "option_flags.h"
 #include "render_window.h"
@@ -49,32 +48,11 @@ cGpuShader *BuildTestProgram(const char *testName, const GlslStageTexts &stages,
   if (!failed && !program->bind()) failed = errors.link;
   if (failed) {
     ShowErrorBox(failed, testName, program->getErrorLog() ? program->getErrorLog() : "");
-    DeleteTestProgram(program);
+    DeleteOwned(program);
     return nullptr;
   }
   program->unbind();
   return program;
-}
-
-void DeleteTestProgram(cGpuShader *&program) {
-  if (!program) return;
-  program->release();
-  delete program;
-  program = nullptr;
-}
-
-void DeleteTestMesh(cMesh *&mesh) {
-  if (!mesh) return;
-  mesh->releaseOpenGL();
-  delete mesh;
-  mesh = nullptr;
-}
-
-void DeleteTestTexture(cTexture *&texture) {
-  if (!texture) return;
-  texture->releaseOpenGL();
-  delete texture;
-  texture = nullptr;
 }
 
 namespace {
@@ -151,8 +129,8 @@ const GlslProgramText &cVexa_3DTestApp_GL2::backgroundProgramText() const { retu
 void cVexa_3DTestApp_GL2::renderBackgroundMesh() { backgroundMesh->renderOpenGL(&drawSettings); }
 
 void cVexa_3DTestApp_GL2::releaseOverlayResources() {
-  DeleteTestProgram(flatColorShader);
-  DeleteTestProgram(texturedShader);
+  DeleteOwned(flatColorShader);
+  DeleteOwned(texturedShader);
   cVexa_3DTestApp_GL_Common::releaseOverlayResources();
 }
 
@@ -168,7 +146,7 @@ bool cVexa_3DTestApp_GL2::createBackground() {
 }
 
 void cVexa_3DTestApp_GL2::releaseBackground() {
-  DeleteTestProgram(colorShader);
+  DeleteOwned(colorShader);
   cVexa_3DTestApp_GL_Common::releaseBackground();
 }
 
@@ -274,7 +252,7 @@ bool cVexa_3DTestApp_GL2_Triangle::createScene() {
   return true;
 }
 
-void cVexa_3DTestApp_GL2_Triangle::releaseScene() { DeleteTestProgram(triangleProgram); }
+void cVexa_3DTestApp_GL2_Triangle::releaseScene() { DeleteOwned(triangleProgram); }
 
 void cVexa_3DTestApp_GL2_Triangle::renderScene(float) {
   if (!renderPayload.load() || !triangleProgram) return;
@@ -367,11 +345,11 @@ bool cVexa_3DTestApp_GL2_WavyPlane::createScene() {
 }
 
 void cVexa_3DTestApp_GL2_WavyPlane::releaseScene() {
-  DeleteTestMesh(planeMesh);
-  DeleteTestProgram(waveProgram);
-  DeleteTestMesh(groundMesh);
-  DeleteTestProgram(groundProgram);
-  DeleteTestTexture(groundTexture);
+  DeleteOwned(planeMesh);
+  DeleteOwned(waveProgram);
+  DeleteOwned(groundMesh);
+  DeleteOwned(groundProgram);
+  DeleteOwned(groundTexture);
 }
 
 void cVexa_3DTestApp_GL2_WavyPlane::renderScene(float) {

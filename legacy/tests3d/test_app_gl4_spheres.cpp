@@ -13,10 +13,10 @@
 #include "gpu_shader.h"
 #include "message_boxes.h"
 #include "nyx5_gl.h"
+#include "shadow_map.h"
 #include "test_app_gl.h"
 #include "test_shaders_gl4.h"
 #include "texture.h"
-#include "zelbench_passes.h"
 
 namespace {
 
@@ -153,20 +153,17 @@ bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::allocSpheres(int n) {
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::freeSpheres() {
   for (int i = 0; i < sphereCount; ++i) {
-    if (spheres) DeleteTestMesh(spheres[i]);
-    if (sphereDiffuse) DeleteTestTexture(sphereDiffuse[i]);
-    if (sphereBump) DeleteTestTexture(sphereBump[i]);
-    if (sphereNormal) DeleteTestTexture(sphereNormal[i]);
+    if (spheres) DeleteOwned(spheres[i]);
+    if (sphereDiffuse) DeleteOwned(sphereDiffuse[i]);
+    if (sphereBump) DeleteOwned(sphereBump[i]);
+    if (sphereNormal) DeleteOwned(sphereNormal[i]);
   }
-  delete[] spheres;
-  delete[] sphereDiffuse;
-  delete[] sphereBump;
-  delete[] sphereNormal;
-  delete[] sphereUvScale;
-  delete[] sphereBumpScale;
-  spheres = nullptr;
-  sphereDiffuse = sphereBump = sphereNormal = nullptr;
-  sphereUvScale = sphereBumpScale = nullptr;
+  DeleteOwnedArray(spheres);
+  DeleteOwnedArray(sphereDiffuse);
+  DeleteOwnedArray(sphereBump);
+  DeleteOwnedArray(sphereNormal);
+  DeleteOwnedArray(sphereUvScale);
+  DeleteOwnedArray(sphereBumpScale);
   sphereCount = 0;
 }
 
@@ -331,19 +328,16 @@ bool cVexa_3DTestApp_GL4_TessySpheresOnPlane::createShadowSampler() {
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::releaseScene() {
   freeSpheres();
-  DeleteTestMesh(groundMesh);
-  delete light1;
-  delete light2;
-  light1 = light2 = nullptr;
+  DeleteOwned(groundMesh);
+  DeleteOwned(light1);
+  DeleteOwned(light2);
   for (cGpuShader **program : {&ambientTessProgram, &zPassTessProgram, &shadowTessProgram, &ambientProgram,
                                &zPassProgram, &shadowTexPhongProgram})
-    DeleteTestProgram(*program);
-  DeleteTestTexture(groundDiffuse);
-  DeleteTestTexture(groundBump);
-  DeleteTestTexture(groundNormal);
-  if (shadowTarget) shadowTarget->release();
-  delete shadowTarget;
-  shadowTarget = nullptr;
+    DeleteOwned(*program);
+  DeleteOwned(groundDiffuse);
+  DeleteOwned(groundBump);
+  DeleteOwned(groundNormal);
+  DeleteOwned(shadowTarget);
   if (shadowSampler && g_nyx5GLEntryPoints.DeleteSamplers) g_nyx5GLEntryPoints.DeleteSamplers(1, &shadowSampler);
   shadowSampler = 0;
 }
@@ -491,7 +485,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::shadowMapPass(cLight *light) {
   const float up[3] = {0.0f, 1.0f, 0.0f};
   light->view.Mat44LookAt(eye, target, up);
   light->projection.Mat44Perspective(light->fieldOfView,
-                                     ZelbenchAspect(shadowTarget->getWidth(), shadowTarget->getHeight()),
+                                     TargetAspect(shadowTarget->getWidth(), shadowTarget->getHeight()),
                                      light->nearDistance, light->farDistance, 0.00001f);
   const Mat44 cameraProjection = projectionMatrix, cameraView = viewMatrix;
   projectionMatrix = light->projection;
@@ -547,7 +541,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::lightingPass(cLight *light, bool a
   } else {
     glDisable(GL_BLEND);
   }
-  const Mat44 textureMatrix = ZelbenchShadowTextureMatrix(light->projection, light->view, viewMatrix);
+  const Mat44 textureMatrix = ShadowTextureMatrix(light->projection, light->view, viewMatrix);
   gl.BindSampler(0, shadowSampler);
   BindUnit(0, shadowTarget->getDepthTexture());
   glEnable(GL_CULL_FACE);

@@ -5,7 +5,6 @@
 #include "app_state.h"
 #include "builtin_images.h"
 #include "demo_data.h"
-#include "demo_overlay.h"
 #include "font.h"
 #include "gpu_shader.h"
 #include "gpu_info.h"
@@ -172,21 +171,16 @@ bool cVexa_3DTestApp_GL_Common::createOverlayResources() {
 
 void cVexa_3DTestApp_GL_Common::releaseOverlayResources() {
   terminateGui();
-  DeleteTestMesh(quadMesh);
-  DeleteTestMesh(texturedQuadMesh);
-  DeleteTestMesh(backgroundMesh);
-  DeleteTestTexture(gpuLogo);
-  DeleteTestTexture(openglLogo);
-  DeleteTestTexture(vendorLogo);
-  if (font) {
-    font->release();
-    delete font;
-    font = nullptr;
-  }
+  DeleteOwned(quadMesh);
+  DeleteOwned(texturedQuadMesh);
+  DeleteOwned(backgroundMesh);
+  DeleteOwned(gpuLogo);
+  DeleteOwned(openglLogo);
+  DeleteOwned(vendorLogo);
+  DeleteOwned(font);
   // The graph line is made again at the next run's first graph, for that
   // run's client size; its GL objects belong to this context.
-  delete graphLine;
-  graphLine = nullptr;
+  DeleteOwned(graphLine);
 }
 
 bool cVexa_3DTestApp_GL_Common::createBackground() {
@@ -199,7 +193,7 @@ bool cVexa_3DTestApp_GL_Common::createBackground() {
   return true;
 }
 
-void cVexa_3DTestApp_GL_Common::releaseBackground() { DeleteTestMesh(backgroundMesh); }
+void cVexa_3DTestApp_GL_Common::releaseBackground() { DeleteOwned(backgroundMesh); }
 
 bool cVexa_3DTestApp_GL_Common::finishInit() {
   if (msaaSamples > 1) glEnable(GL_MULTISAMPLE);
@@ -232,16 +226,15 @@ void cVexa_3DTestApp_GL_Common::drawOsd(float dt) {
   }
   if (parts.tempGraphs) {
     glViewport(0, 0, clientWidth, clientHeight);
-    const uint32_t n = static_cast<uint32_t>(temperatureHistory.size());
-    for (uint32_t i = 0; i < n && i < gpuCount; ++i) {
-      const auto &history = temperatureHistory[i];
-      if (!TemperatureGraphShown(history.data(), static_cast<int>(history.size()))) continue;
-      graphMin = graphRange[i].first;
-      graphMax = graphRange[i].second;
-      drawTemperatureGraph(static_cast<int>(i), history, 200.0f * static_cast<float>(i));
-      graphRange[i].first = graphMin;
-      graphRange[i].second = graphMax;
-    }
+    DrawTemperatureGraphs(temperatureHistory, graphRange, gpuCount,
+                          [this](int gpu, const std::vector<TemperatureSample> &history,
+                                 float yOffset, TemperatureRange &range) {
+                            graphMin = range.min;
+                            graphMax = range.max;
+                            drawTemperatureGraph(gpu, history, yOffset);
+                            range.min = graphMin;
+                            range.max = graphMax;
+                          });
   }
   if (parts.gpuList) {
     glEnable(GL_SCISSOR_TEST);
@@ -404,14 +397,14 @@ cGpuShader *cVexa_3DTestApp_GL_Common::createShaderProgram(const char *programNa
     if (!program->loadShaderStageFromMemory(s.stage, s.source,
                                             static_cast<int>(std::strlen(s.source)) + 1)) {
       ShowErrorBox(s.error, programName, program->getErrorLog() ? program->getErrorLog() : "");
-      DeleteTestProgram(program);
+      DeleteOwned(program);
       return nullptr;
     }
   }
   if (!program->bind()) {
     ShowErrorBox("[%s] - shader program creation failed: %s", programName,
                  program->getErrorLog() ? program->getErrorLog() : "");
-    DeleteTestProgram(program);
+    DeleteOwned(program);
     return nullptr;
   }
   program->unbind();

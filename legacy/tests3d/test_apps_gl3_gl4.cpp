@@ -233,11 +233,10 @@ void cVexa_3DTestApp_GL3_FractalFlame::releaseScene() {
   const auto &gl = g_nyx5GLEntryPoints;
   if (particleBuffer) gl.DeleteBuffers(1, &particleBuffer);
   particleBuffer = 0;
-  delete[] particleData;
-  particleData = nullptr;
-  DeleteTestProgram(flameProgram);
-  DeleteTestTexture(fireTexture);
-  DeleteTestTexture(paletteTexture);
+  DeleteOwnedArray(particleData);
+  DeleteOwned(flameProgram);
+  DeleteOwned(fireTexture);
+  DeleteOwned(paletteTexture);
   if (flameSampler && gl.DeleteSamplers) gl.DeleteSamplers(1, &flameSampler);
   flameSampler = 0;
 }
@@ -543,20 +542,19 @@ bool cVexa_3DTestApp_GL4_FurryTessyTest::createFurLayers() {
 
 void cVexa_3DTestApp_GL4_FurryTessyTest::releaseFurLayers() {
   if (!furLayers) return;
-  for (int i = 0; i < furLayersMade; ++i) DeleteTestTexture(furLayers[i]);
-  delete[] furLayers;
-  furLayers = nullptr;
+  for (int i = 0; i < furLayersMade; ++i) DeleteOwned(furLayers[i]);
+  DeleteOwnedArray(furLayers);
   furLayersMade = 0;
 }
 
 void cVexa_3DTestApp_GL4_FurryTessyTest::releaseScene() {
-  DeleteTestMesh(furMesh);
-  DeleteTestMesh(coreMesh);
-  DeleteTestProgram(furProgram);
-  DeleteTestProgram(coreProgram);
-  DeleteTestTexture(diffuseTexture);
-  DeleteTestTexture(bumpTexture);
-  DeleteTestTexture(normalTexture);
+  DeleteOwned(furMesh);
+  DeleteOwned(coreMesh);
+  DeleteOwned(furProgram);
+  DeleteOwned(coreProgram);
+  DeleteOwned(diffuseTexture);
+  DeleteOwned(bumpTexture);
+  DeleteOwned(normalTexture);
   releaseFurLayers();
 }
 
@@ -667,11 +665,11 @@ bool cVexa_3DTestApp_GL4_TessySphere::createScene() {
 }
 
 void cVexa_3DTestApp_GL4_TessySphere::releaseScene() {
-  DeleteTestMesh(sphereMesh);
-  DeleteTestProgram(sphereProgram);
-  DeleteTestTexture(diffuseTexture);
-  DeleteTestTexture(bumpTexture);
-  DeleteTestTexture(normalTexture);
+  DeleteOwned(sphereMesh);
+  DeleteOwned(sphereProgram);
+  DeleteOwned(diffuseTexture);
+  DeleteOwned(bumpTexture);
+  DeleteOwned(normalTexture);
 }
 
 void cVexa_3DTestApp_GL4_TessySphere::renderScene(float) {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <vector>
 
-#include "burn_in.h"
+#include "run_end.h"
 
 class cVexa_3DTestApp;
 

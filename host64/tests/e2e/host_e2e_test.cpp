@@ -99,85 +99,27 @@ public:
 
   // Starts the program without waiting; Wait() or Stop() end it.
   bool Start(const std::string &arguments) {
-    std::string commandLine = "\"" + folder_ + program_ + "\" " + arguments;
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, work_.c_str(), &startup,
-                        &process))
-      return false;
-    CloseHandle(process.hThread);
-    process_ = process.hProcess;
-    processId_ = process.dwProcessId;
-    return true;
+    return process_.start("\"" + folder_ + program_ + "\" " + arguments, work_);
   }
-  // The exit code, or -1 when the program had to be ended (the reason is
-  // printed).
+  // The exit code, or -1 when the program had to be ended (the reason and
+  // the log are printed).
   int Wait() {
-    if (process_ == nullptr)
-      return -2;
-    DWORD code = static_cast<DWORD>(-1);
-    test_support::Patience patience("the program's end");
-    while (WaitForSingleObject(process_, 100) == WAIT_TIMEOUT && patience.goOn(LogSize())) {
-    }
-    if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
-      GetExitCodeProcess(process_, &code);
-    else
-      std::printf("%s\n%s\n", patience.why().c_str(), Log().c_str());
-    Stop();
-    return static_cast<int>(code);
+    const int code = process_.wait("the program's end", [this] { return LogSize(); }, 100);
+    if (code == -1)
+      std::printf("%s\n", Log().c_str());
+    process_.stop();
+    return code;
   }
-  void Stop() {
-    if (process_ == nullptr)
-      return;
-    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
-      TerminateProcess(process_, 99);
-      WaitForSingleObject(process_, 5000);
-    }
-    CloseHandle(process_);
-    process_ = nullptr;
-  }
+  void Stop() { process_.stop(); }
   // The program's visible 3D window, once it shows.
   HWND WaitForWindow() { return WaitForClass("ShadewrightWindowClass"); }
   // The main dialog.
   HWND WaitForDialog() { return WaitForClass("#32770"); }
   // A visible window of the program whose class is `className`, or null.
-  HWND FindClass(const char *className) {
-    struct Search {
-      DWORD process;
-      const char *className;
-      HWND found;
-    } search = {processId_, className, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-          Search *s = reinterpret_cast<Search *>(data);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(window, &owner);
-          char name[64] = "";
-          GetClassNameA(window, name, sizeof name);
-          if (owner == s->process && IsWindowVisible(window) && std::string(name) == s->className) {
-            s->found = window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
+  HWND FindClass(const char *className) { return process_.window(className, nullptr, true); }
   // Null when the program ends first or its log stops growing.
   HWND WaitForClass(const char *className) {
-    test_support::Patience patience(std::string("a window of class ") + className);
-    do {
-      if (HWND found = FindClass(className))
-        return found;
-      if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0)
-        return nullptr;
-      Sleep(50);
-    } while (patience.goOn(LogSize()));
-    std::printf("%s\n", patience.why().c_str());
-    return nullptr;
+    return process_.waitForWindow(className, [this] { return LogSize(); }, nullptr, true);
   }
   // Waits until `done` holds while the program's log grows (see
   // progress_wait.h).
@@ -226,29 +168,10 @@ private:
   std::string program_;
   std::string folder_;
   std::string work_;
-  HANDLE process_ = nullptr;
-  DWORD processId_ = 0;
+  test_support::ChildProcess process_;
 };
 
-// An environment variable the started programs inherit, restored (or
-// removed) when the scope ends.
-class ScopedEnvironment {
-public:
-  ScopedEnvironment(const char *name, const char *value) : name_(name) {
-    char old[MAX_PATH] = "";
-    had_ = GetEnvironmentVariableA(name, old, sizeof old) > 0;
-    old_ = old;
-    SetEnvironmentVariableA(name, value);
-  }
-  ~ScopedEnvironment() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
-  ScopedEnvironment(const ScopedEnvironment &) = delete;
-  ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
-};
+using test_support::ScopedEnvironment;
 
 const char kDefaultConf[] =
     "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"1024\"\n\t\theight=\"576\"\n"

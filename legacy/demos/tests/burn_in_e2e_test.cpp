@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_program.h"
+#include "test_support/legacy_program.h"
 
 namespace {
 

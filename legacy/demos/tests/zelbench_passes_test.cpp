@@ -1,6 +1,6 @@
 // The Zelbench passes' pure parts without a context: ground and sphere
-// choice per sub-test, the film-effect ramp, the fur layer index, the
-// shadow lookup matrix, target sizes and the asteroid ring.
+// choice per sub-test, the film-effect ramp, the fur layer index, target
+// sizes and the asteroid ring.
 #include "zelbench_passes.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,6 @@
 #include "zelbench_sequencer.h"
 
 namespace {
-
-// m x (x, y, z, 1), column-major.
-vec4 Apply(const Mat44 &m, float x, float y, float z) {
-  const float in[4] = {x, y, z, 1.0f};
-  float out[4] = {};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) out[r] += m.m[4 * c + r] * in[c];
-  return vec4{out[0], out[1], out[2], out[3]};
-}
 
 TEST(ZelbenchPasses, FlatGroundOnlyInTheFurPhysxAndInstancingSubTestsOfABenchmark) {
   const struct {
@@ -101,41 +92,6 @@ TEST(ZelbenchPasses, FurLayerIndex) {
   EXPECT_EQ(2, ZelbenchFurLayerIndex(9, 5, 3));
 }
 
-// A camera that stands where the light stands sees its own shadow map:
-// eye-space points map to the light's texture coordinates.
-TEST(ZelbenchPasses, ShadowTextureMatrixTakesEyeSpaceToShadowMapSpace) {
-  Mat44 lightView, lightProjection;
-  const float eye[3] = {50.0f, 200.0f, 50.0f}, target[3] = {0.0f, 0.0f, 0.0f},
-              up[3] = {0.0f, 1.0f, 0.0f};
-  lightView.Mat44LookAt(eye, target, up);
-  lightProjection.Mat44Perspective(130.0f, 1.0f, 100.0f, 500.0f, 1e-5f);
-
-  // The light's target, seen by a camera at the light: the map's centre.
-  const Mat44 m = ZelbenchShadowTextureMatrix(lightProjection, lightView, lightView);
-  const vec4 centreEye = Apply(lightView, 0.0f, 0.0f, 0.0f);
-  const vec4 c = Apply(m, centreEye.x, centreEye.y, centreEye.z);
-  ASSERT_GT(c.w, 0.0f);
-  EXPECT_NEAR(0.5f, c.x / c.w, 1e-4);
-  EXPECT_NEAR(0.5f, c.y / c.w, 1e-4);
-  EXPECT_GT(c.z / c.w, 0.0f);
-  EXPECT_LT(c.z / c.w, 1.0f);
-
-  // Another camera: the same world point lands on the same map texel.
-  Mat44 cameraView;
-  const float cameraEye[3] = {-120.0f, 30.0f, -5.0f}, cameraTarget[3] = {0.0f, -10.0f, 0.0f};
-  cameraView.Mat44LookAt(cameraEye, cameraTarget, up);
-  const Mat44 m2 = ZelbenchShadowTextureMatrix(lightProjection, lightView, cameraView);
-  for (const vec4 &world : {vec4{0, 0, 0, 1}, vec4{-60, -10, 0, 1}, vec4{30, 15, -40, 1}}) {
-    const vec4 inCamera = Apply(cameraView, world.x, world.y, world.z);
-    const vec4 inLight = Apply(lightView, world.x, world.y, world.z);
-    const vec4 a = Apply(m2, inCamera.x, inCamera.y, inCamera.z);
-    const vec4 b = Apply(m, inLight.x, inLight.y, inLight.z);
-    EXPECT_NEAR(b.x / b.w, a.x / a.w, 1e-3);
-    EXPECT_NEAR(b.y / b.w, a.y / a.w, 1e-3);
-    EXPECT_NEAR(b.z / b.w, a.z / a.w, 1e-3);
-  }
-}
-
 TEST(ZelbenchPasses, TargetSizes) {
   EXPECT_EQ(4096, ZelbenchShadowMapSize(true, 256)) << "a benchmark always uses 4096";
   EXPECT_EQ(256, ZelbenchShadowMapSize(false, 256));
@@ -146,9 +102,6 @@ TEST(ZelbenchPasses, TargetSizes) {
   ZelbenchBlurTargetSize(321, 239, &w, &h);
   EXPECT_EQ(160, w) << "rounded down";
   EXPECT_EQ(119, h);
-  EXPECT_FLOAT_EQ(4.0f / 3.0f, ZelbenchAspect(320, 240));
-  EXPECT_FLOAT_EQ(1.0f, ZelbenchAspect(320, 0));
-  EXPECT_FLOAT_EQ(1.0f, ZelbenchAspect(0, 240));
   EXPECT_NEAR(720.0f / 0.466308f, ZelbenchPointScale(720), 0.05f);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "com_release.h"
 #include "d3d_test_support.h"
 #include "effect10.h"
 #include "effect9.h"
@@ -65,14 +66,14 @@ public:
   ~Scene() {
     shader_.release();
     lineShader_.release();
-    if (constants11_) constants11_->Release();
-    if (lineConstants11_) lineConstants11_->Release();
-    if (sampler11_) sampler11_->Release();
-    if (layout10_) layout10_->Release();
-    if (lineLayout10_) lineLayout10_->Release();
-    if (lineVs10_) lineVs10_->Release();
-    if (linePs10_) linePs10_->Release();
-    if (lineConstants10_) lineConstants10_->Release();
+    SafeRelease(constants11_);
+    SafeRelease(lineConstants11_);
+    SafeRelease(sampler11_);
+    SafeRelease(layout10_);
+    SafeRelease(lineLayout10_);
+    SafeRelease(lineVs10_);
+    SafeRelease(linePs10_);
+    SafeRelease(lineConstants10_);
   }
 
   bool ok() const { return ok_; }

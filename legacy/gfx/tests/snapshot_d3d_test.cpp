@@ -291,9 +291,9 @@ TEST_P(SnapshotD3D, TexturedTorusWithText) {
   EXPECT_GT(litPixels, 1000) << "the torus is missing";
   EXPECT_GT(d3dtest::FindTinted(image, 255, 255, 255).count, 30) << "the text is missing";
 
-  if (layout10) layout10->Release();
-  if (constants11) constants11->Release();
-  if (sampler11) sampler11->Release();
+  SafeRelease(layout10);
+  SafeRelease(constants11);
+  SafeRelease(sampler11);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, SnapshotD3D, ::testing::Values(9, 10, 11),

@@ -3,7 +3,7 @@
 // failures with their traces, and a read-back of what a script drew.
 
 #include "qel_app.h"
-#include "native_test_window.h"
+#include "test_support/native_test_window.h"
 #include "qel3d_render.h"
 
 #include <windows.h>

@@ -7,7 +7,7 @@
 
 #include "data_library_binding.h"
 #include "qel_app.h"
-#include "native_test_window.h"
+#include "test_support/native_test_window.h"
 #include "qel3d_physx.h"
 #include "qel3d_render.h"
 

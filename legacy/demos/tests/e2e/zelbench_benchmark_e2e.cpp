@@ -7,7 +7,7 @@
 // the log and the score row; a capture of each sub-test is kept for a
 // person to look at.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "e2e_program.h"
+#include "test_support/legacy_program.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ TEST(ZelbenchBenchmark, GuiLessRunEndsByItselfWithItsScoreAndRow) {
   const DWORD shown = GetTickCount();
   const DWORD captureAt[] = {14000, 34000, 54000, 74000, 104000};
   for (int i = 0; i < 5; ++i) {
-    while (GetTickCount() - shown < captureAt[i] && WaitForSingleObject(program.process.hProcess, 200) == WAIT_TIMEOUT) {
+    while (GetTickCount() - shown < captureAt[i] && !program.process.endsWithin(200)) {
     }
-    if (WaitForSingleObject(program.process.hProcess, 0) != WAIT_TIMEOUT) break;
+    if (program.ended()) break;
     SaveWindowPng(window, "zelbench_full_run_" + std::to_string(i) + ".png");
   }
   const int code = program.wait();

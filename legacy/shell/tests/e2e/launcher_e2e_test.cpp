@@ -4,7 +4,7 @@
 // screenshots of the pages are left in the test's working directory
 // (launcher_page_<n>.png).
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "e2e_program.h"
+#include "test_support/legacy_program.h"
 
 #include "resource_ids.h"
 
@@ -256,7 +256,7 @@ HWND OtherDialog(const Program &program, HWND except) {
        window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == program.process.dwProcessId && window != except && IsWindowVisible(window))
+    if (owner == program.process.id() && window != except && IsWindowVisible(window))
       return window;
   }
   return nullptr;

@@ -16,7 +16,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "e2e_program.h"
+#include "test_support/legacy_program.h"
 #pragma GCC diagnostic pop
 
 namespace {

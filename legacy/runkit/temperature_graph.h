@@ -11,6 +11,12 @@ struct TemperatureSample {
   float seconds;      // the sampler's clock
 };
 
+// Lowest and highest temperature a GPU's graph has shown.
+struct TemperatureRange {
+  float min;
+  float max;
+};
+
 struct GraphGeometry {
   float x0;    // left (the y axis)
   float y0;    // bottom (the x axis)

@@ -1,18 +1,18 @@
-// Test helpers of the end-to-end cases that start VexaEmberon.exe under
-// Wine in a program folder of their own (the program writes its log, score
-// file and temperature log there): the process, its files, a window of
-// another process and a PNG of what the screen shows under it. Every wait
-// ends on what it waits for, or when the program stops making progress
-// (test_support/progress_wait.h). Header only: each test program that
-// includes it also defines the stb_image_write implementation once.
+// The legacy program's end-to-end cases: VexaEmberon.exe started under
+// Wine in a program folder of its own (the program writes its log, score
+// file and temperature log there), its files, its windows and a PNG of what
+// the screen shows under one. Every wait ends on what it waits for, or when
+// the program stops making progress (test_support/progress_wait.h). Header
+// only: each test program that includes it also defines the stb_image_write
+// implementation once.
 #pragma once
 
 #include "test_support/progress_wait.h"
+#include "test_support/run_program.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -21,21 +21,11 @@
 
 #include "test_support/window_capture.h"
 
-inline std::string OwnFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path);
-  return s.substr(0, s.find_last_of("\\/") + 1);
-}
+using test_support::Exists;
+using test_support::ReadFile;
 
-inline std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// The folder of the running test program, where the build puts the program.
+inline std::string OwnFolder() { return test_support::BesideTests(""); }
 
 // The value of a column of a CSV line (no quoted fields in these rows).
 inline std::string Column(const std::string &header, const std::string &row, const std::string &name) {
@@ -79,69 +69,29 @@ public:
     for (const char *file : {"emberon_log.txt", "gpu-temperature.xml", "Emberon_Scores.csv"})
       DeleteFileA((folder + file).c_str());
   }
-  ~Program() {
-    if (process.hProcess) {
-      TerminateProcess(process.hProcess, 99);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-  }
   bool start(const std::string &arguments, const char *profile = nullptr) {
-    std::string command = "\"" + folder + "VexaEmberon.exe\" " + arguments;
-    SetEnvironmentVariableA("VEXA_GPU_PROFILE", profile);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    const BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   folder.c_str(), &si, &process);
-    SetEnvironmentVariableA("VEXA_GPU_PROFILE", nullptr);
-    return ok != FALSE;
+    return process.start("\"" + folder + "VexaEmberon.exe\" " + arguments, folder, {{"VEXA_GPU_PROFILE", profile}});
   }
-  // The exit code, or -1 when the wait gave up: the program's log stopped
-  // growing (the reason is printed).
+  // The exit code, or -1 when the wait gave up: the program stopped making
+  // progress (the reason is printed, the program is ended).
   int wait() {
-    test_support::Patience patience("the end of the program in " + folder);
-    while (WaitForSingleObject(process.hProcess, 500) == WAIT_TIMEOUT) {
-      if (!patience.goOn(ProgramProgress(*this))) {
-        std::printf("%s\n", patience.why().c_str());
-        return -1;
-      }
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    process = {};
-    return static_cast<int>(code);
+    return process.wait("the end of the program in " + folder, [this] { return ProgramProgress(*this); }, 500);
   }
   int run(const std::string &arguments) { return start(arguments) ? wait() : -2; }
   std::string log() const { return ReadFile(folder + "emberon_log.txt"); }
   // The log's length: the program's progress.
   uint64_t logSize() const { return test_support::FileSize(folder + "emberon_log.txt"); }
-  bool ended() const { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }
+  bool ended() const { return process.ended(); }
 
   std::string folder;
-  PROCESS_INFORMATION process = {};
+  test_support::ChildProcess process;
 };
 
 // A top-level window of the class that belongs to `program`, once it
 // exists; null when the program ends first or stops making progress (the
-// reason is printed). Other tests' programs run side by side with windows
-// of the same class: a window found by its class alone could be theirs.
+// reason is printed).
 inline HWND WaitForWindowOfClass(const char *windowClass, const Program &program) {
-  test_support::Patience patience(std::string("a window of class ") + windowClass);
-  while (!program.ended() && patience.goOn(ProgramProgress(program))) {
-    for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
-         window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (owner == program.process.dwProcessId) return window;
-    }
-    Sleep(100);
-  }
-  if (!patience.why().empty()) std::printf("%s\n", patience.why().c_str());
-  return nullptr;
+  return program.process.waitForWindow(windowClass, [&] { return ProgramProgress(program); }, nullptr, false, 100);
 }
 
 // Waits until `window` (of `program`) is visible: its init shows it when it
@@ -183,7 +133,7 @@ inline BOOL CALLBACK AddWindowProgress(HWND window, LPARAM data) {
 }  // namespace e2e_detail
 
 inline uint64_t ProgramProgress(const Program &program) {
-  e2e_detail::ProgressSearch search = {program.process.dwProcessId, program.logSize()};
+  e2e_detail::ProgressSearch search = {program.process.id(), program.logSize()};
   EnumWindows(e2e_detail::AddWindowProgress, reinterpret_cast<LPARAM>(&search));
   return search.sum;
 }

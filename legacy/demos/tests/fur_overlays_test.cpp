@@ -10,7 +10,7 @@
 
 #include "app_state.h"
 #include "bare_demo.h"
-#include "demo_overlay.h"
+#include "fur_overlays.h"
 #include "gpu_info.h"
 #include "nyx5_demo.h"
 #include "option_flags.h"

@@ -1,21 +1,34 @@
-// The 2D overlays of the fur demos, drawn after the scene and the post pass:
-// the three logos, the benchmark progress bar, the GPU load and temperature
-// gauges with their labels, the temperature graphs, the GPU list with its
-// logos and the text HUD. One module for every API: what is drawn where is
-// decided here, parameterised per API by a FurOverlayStyle (each API keeps
-// its own rectangles, order and texts); how a quad or a text reaches the
-// screen is the API's OverlayPainter.
+// The 2D overlays that the fur demos and the 3D tests draw after their
+// scene: the GPU load and temperature gauges with their labels, the GPU
+// list with its logos and the loop over the temperature graphs (the fur
+// demos' logos, progress bar and HUD are theirs: fur_overlays.h). One module
+// for every API: what is drawn where is decided here, parameterised per API
+// by a FurOverlayStyle (each API keeps its own rectangles, order and texts);
+// how a quad or a text reaches the screen is the API's OverlayPainter.
 //
 // Placement: quads are the unit quad stretched over a viewport given in
 // window pixels from the lower left (x, y, width, height); texts are placed
 // in pixels from the top-left of the current font viewport.
 #pragma once
 
-#include "hud_text.h"
+#include <cstddef>
+#include <vector>
 
-class cNyx5Demo;
+#include "hud_text.h"
+#include "temperature_graph.h"
+
 class cTexture;
 struct GpuInfo;
+
+// The overlays' colours (RGBA); the fur demos' HUD draws in them too.
+namespace overlay_color {
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kListYellow[4] = {1.0f, 1.0f, 0.1f, 1.0f};
+constexpr float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kThrottleBlue[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+}  // namespace overlay_color
 
 enum class OverlayBlend {
   Alpha,     // source alpha, one minus source alpha
@@ -89,18 +102,7 @@ extern const FurOverlayStyle kDirect3D9OverlayStyle;
 extern const FurOverlayStyle kDirect3D10OverlayStyle;
 extern const FurOverlayStyle kDirect3D11OverlayStyle;
 
-// Steps of the frame after the scene, for a client area w x h and the frame
-// time dt (seconds): logos, progress bar, temperature sampling, indicators
-// and HUD. `msaaRequested` is the launcher's sample request (above 1: the
-// overlays are drawn without multisampling).
-void DrawFurOverlays(cNyx5Demo &demo, OverlayPainter &painter, const FurOverlayStyle &style,
-                     float dt, int msaaRequested);
-
-// Puts back the gauge positions and heights that the help display moved
-// (the run's end: the settings outlive the run and are saved).
-void RestoreGaugeSettings(const cNyx5Demo &demo);
-
-// The GPU gauges, shared with the 3D tests: one bar per GPU, `spacing`
+// The GPU gauges: one bar per GPU, `spacing`
 // pixels apart, whose top lies y pixels below the window's top edge and
 // which is barHeight pixels tall; the fill grows from the bottom (load in
 // percent, or temperature x 0.009, a full bar at about 111 degrees C).
@@ -123,12 +125,6 @@ struct GpuOverlayTexts {
   HudLine number, power, core, throttle, memory, voltage;  // the GPU list
   HudLine load, temperature, gauge;                        // the gauge labels
 };
-// The Zelbench meters: their tops 210 pixels below the window's top edge,
-// half the window tall (whatever the options say of those two), x and
-// spacing from the options.
-OverlayGauge ZelbenchMeterGauge(bool temperature, int windowHeight);
-// The demo's texts for its first gpuCount GPUs, or null when it has fewer.
-GpuOverlayTexts *GpuTextsOf(cNyx5Demo &demo, int gpuCount);
 void DrawGpuGaugeBars(OverlayPainter &painter, const OverlayGauge &gauge, const GpuInfo *gpus,
                       int gpuCount, int windowHeight);
 // Title ("GPU LOAD" or "GPU Temp"), per-GPU value and "GPU<n>" label (n
@@ -149,6 +145,17 @@ void DrawGpuListLogos(OverlayPainter &painter, const FurOverlayStyle &style, cTe
 void DrawGpuInfoList(OverlayPainter &painter, const FurOverlayStyle &style, const GpuInfo *gpus,
                      int gpuCount, int windowWidth, int windowHeight, cTexture *gpuLogo,
                      GpuOverlayTexts *texts = nullptr);
-// The demo's temperature graphs over the whole window, one per GPU whose
-// history has a first sample above 0, each 200 pixels further along.
-void DrawTemperatureGraphs(cNyx5Demo &demo, OverlayPainter &painter);
+// The temperature graphs, one per GPU whose history has a first sample
+// above 0 (TemperatureGraphShown), each 200 pixels further up: for GPU i of
+// the first `count` histories (and ranges), drawGraph(i, samples, yOffset,
+// range) draws it and widens its range (the lowest and highest temperature
+// it has shown). The caller sets the viewport.
+template <class DrawGraph>
+void DrawTemperatureGraphs(const std::vector<std::vector<TemperatureSample>> &histories,
+                           std::vector<TemperatureRange> &ranges, size_t count, DrawGraph drawGraph) {
+  for (size_t i = 0; i < histories.size() && i < ranges.size() && i < count; ++i) {
+    const std::vector<TemperatureSample> &history = histories[i];
+    if (!TemperatureGraphShown(history.data(), static_cast<int>(history.size()))) continue;
+    drawGraph(static_cast<int>(i), history, 200.0f * static_cast<float>(i), ranges[i]);
+  }
+}

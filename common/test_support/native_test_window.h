@@ -1,6 +1,6 @@
 // A visible native window of a test with a client area of width x height,
-// for the engine windows that the test makes on it (engine tests and the
-// scene runs of emberon_data_x64).
+// for the engine windows that the test makes on it (the engine stand-in's
+// tests and the scene runs of emberon_data_x64).
 #pragma once
 
 #include <windows.h>
