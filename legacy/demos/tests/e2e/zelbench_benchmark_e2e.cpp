@@ -82,10 +82,13 @@ TEST(ZelbenchBenchmark, GuiLessRunEndsByItselfWithItsScoreAndRow) {
   std::getline(csv, row);
   ASSERT_FALSE(row.empty()) << "no score row";
   EXPECT_EQ(0u, row.find("Zelbench GL4 CPU PhysX,")) << row;
-  // The score goes where a fur benchmark writes its frame count.
-  EXPECT_EQ(std::atoi(scoreLine.c_str() + std::strlen("ZelScore: ")),
-            std::atoi(Column(header, row, "Max frames").c_str()))
-      << header << "\n" << row;
+  // The score goes where a fur benchmark writes its frame count, truncated,
+  // while the log rounds it to one decimal: a logged 53.0 may be a 52.96
+  // that the row holds as 52.
+  const double logged = std::atof(scoreLine.c_str() + std::strlen("ZelScore: "));
+  const int stored = std::atoi(Column(header, row, "Max frames").c_str());
+  EXPECT_GE(stored, static_cast<int>(logged - 0.05)) << scoreLine << "\n" << header << "\n" << row;
+  EXPECT_LE(stored, static_cast<int>(logged + 0.05)) << scoreLine << "\n" << header << "\n" << row;
   EXPECT_FALSE(std::getline(csv, extra) && !extra.empty() && extra != "\r") << "one row";
 }
 
