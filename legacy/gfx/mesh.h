@@ -129,6 +129,10 @@ public:
   bool renderOpenGL(cMeshDrawSettings *settings);
   bool bindOpenGL(cMeshDrawSettings *settings);
   bool drawOpenGL(cMeshDrawSettings *settings);
+  // Triangles [firstFace, firstFace + count) of the bound mesh, the count
+  // clipped to the mesh: a large mesh drawn in parts between bindOpenGL and
+  // unbindOpenGL.
+  bool drawFacesOpenGL(uint32_t firstFace, uint32_t count);
   void unbindOpenGL(cMeshDrawSettings *settings);
 
   // Generic attributes at the locations set by the caller (one buffer per

@@ -195,6 +195,15 @@ bool cMesh::drawOpenGL(cMeshDrawSettings * /*settings*/) {
   return true;
 }
 
+bool cMesh::drawFacesOpenGL(uint32_t firstFace, uint32_t count) {
+  if (!vertexBuffer || !indexBuffer || firstFace >= faceCount) return true;
+  if (count > faceCount - firstFace) count = faceCount - firstFace;
+  const size_t indexBytes = indexSize == 2 ? 4 : 2;
+  glDrawElements(GL_TRIANGLES, GLsizei(count * 3), indexType(),
+                 reinterpret_cast<const void *>(size_t(firstFace) * 3 * indexBytes));
+  return true;
+}
+
 void cMesh::unbindOpenGL(cMeshDrawSettings * /*settings*/) {
   if (fixedClientArrays & (1u << kPositions)) glDisableClientState(GL_VERTEX_ARRAY);
   if (fixedClientArrays & (1u << kColors)) glDisableClientState(GL_COLOR_ARRAY);

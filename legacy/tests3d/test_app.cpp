@@ -231,6 +231,9 @@ void cVexa_3DTestApp::renderFrame(float dt) {
   refreshGpuRecords();
   if (!beginFrame(dt)) return;
   renderScene(dt);
+  // A stop request that came during the scene ends the frame: the scene may
+  // have left its draw half done, and the stop is not kept waiting.
+  if (quitRequested.load()) return;
   drawLogos(dt);
   drawOsd(dt);
   swapBuffers(dt);

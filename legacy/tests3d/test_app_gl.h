@@ -133,6 +133,8 @@ private:
 
 // The plane's subdivisions: 2000 for the 1080 preset, 1500 otherwise.
 int WavyPlaneSegments(int preset);
+// Triangles of the plane drawn at a time (of 4.5 or 8 million).
+constexpr uint32_t kWavyPlaneBandFaces = 65536;
 
 // The OpenGL 3 base: a 3.3 context, GLSL 3.30 overlay and background
 // programs drawn through generic attributes; the OpenGL 2 base's overlay

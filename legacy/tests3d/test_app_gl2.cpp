@@ -390,7 +390,15 @@ void cVexa_3DTestApp_GL2_WavyPlane::renderScene(float) {
   settings.useNormals = 1;
   settings.useTexcoords = 0;
   settings.useColors = 0;
-  planeMesh->renderOpenGL(&settings);
+  // Millions of vertices are shaded on this thread by the software
+  // rasteriser, which keeps to one processor: with a few runs side by side
+  // one frame takes tens of seconds. Drawn in bands, a stop request waits
+  // for one band, not for the frame.
+  if (planeMesh->bindOpenGL(&settings)) {
+    for (uint32_t first = 0; first < planeMesh->faceCount && !quitRequested.load(); first += kWavyPlaneBandFaces)
+      planeMesh->drawFacesOpenGL(first, kWavyPlaneBandFaces);
+    planeMesh->unbindOpenGL(&settings);
+  }
   waveProgram->unbind();
   glDisable(GL_BLEND);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

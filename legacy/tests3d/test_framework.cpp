@@ -332,6 +332,7 @@ DWORD WINAPI TestRenderThread(LPVOID) {
     }
 
     test->renderFrame(static_cast<float>(dtMs) * 0.001f);
+    if (test->quitRequested.load()) continue;  // a frame given up for the stop is not counted
     if (RunClockFrameDone(clock)) {
       CopyFigures(test, clock);
       if (!test->fullscreen && !test->quitRequested.load()) {

@@ -651,6 +651,76 @@ TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   EXPECT_FLOAT_EQ(61.0f, g_runResults.maxGpuTemperature);
 }
 
+template <class F>
+F GlEntry(const char *name) {
+  return reinterpret_cast<F>(reinterpret_cast<void *>(wglGetProcAddress(name)));
+}
+
+// The wavy plane asks for its stop (ESC) from its second frame and holds
+// that frame until the UI thread has taken the request; then it draws the
+// frame's scene counting the primitives the pipeline makes. Render thread.
+class PlaneStoppedMidFrame : public cVexa_3DTestApp_GL2_WavyPlane {
+public:
+  void renderScene(float dt) override {
+    if (this->frames.load() == 0 || stopAsked) {
+      cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+      return;
+    }
+    stopAsked = true;
+    PostMessageA(this->window, WM_KEYDOWN, VK_ESCAPE, 0);
+    heldUntilStop = test_support::WaitUntil(
+        "the UI thread's stop request", [&] { return this->quitRequested.load() != 0; }, RunProgress, 5);
+    framesAtStop = this->frames.load();
+    auto genQueries = GlEntry<PFNGLGENQUERIESPROC>("glGenQueries");
+    auto beginQuery = GlEntry<PFNGLBEGINQUERYPROC>("glBeginQuery");
+    auto endQuery = GlEntry<PFNGLENDQUERYPROC>("glEndQuery");
+    auto queryResult = GlEntry<PFNGLGETQUERYOBJECTUIVPROC>("glGetQueryObjectuiv");
+    auto deleteQueries = GlEntry<PFNGLDELETEQUERIESPROC>("glDeleteQueries");
+    if (!genQueries || !beginQuery || !endQuery || !queryResult || !deleteQueries) {
+      cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+      return;
+    }
+    GLuint query = 0;
+    genQueries(1, &query);
+    beginQuery(GL_PRIMITIVES_GENERATED, query);
+    cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+    endQuery(GL_PRIMITIVES_GENERATED);
+    GLuint count = 0;
+    queryResult(query, GL_QUERY_RESULT, &count);
+    deleteQueries(1, &query);
+    primitivesAfterStop = static_cast<long long>(count);
+  }
+  bool swapBuffers(float dt) override {
+    if (stopAsked) ++swapsAfterStop;
+    return cVexa_3DTestApp_GL2_WavyPlane::swapBuffers(dt);
+  }
+  bool stopAsked = false;
+  ::testing::AssertionResult heldUntilStop = ::testing::AssertionFailure() << "never held";
+  int framesAtStop = -1;
+  long long primitivesAfterStop = -1;
+  int swapsAfterStop = 0;
+};
+
+// A frame of millions of vertices takes tens of seconds when several runs
+// share the processor the render thread keeps to; a stop that came during
+// it ends the frame instead of waiting for the rest of the plane, the logos,
+// the display and the swap.
+TEST_F(TestRun, WavyPlaneStopDuringAFrameEndsThatFrame) {
+  auto *test = Install(new PlaneStoppedMidFrame());
+  ASSERT_NE(nullptr, test);
+  ASSERT_TRUE(SelectTestById(2002));
+  ASSERT_TRUE(StartSelectedTest(false));
+  ASSERT_TRUE(PumpUntilQuit());
+  ASSERT_TRUE(test->stopAsked);
+  EXPECT_TRUE(test->heldUntilStop);
+  EXPECT_EQ(1, test->threadDone.load());
+  ASSERT_GE(test->primitivesAfterStop, 0) << "no primitives query on this context";
+  EXPECT_LT(test->primitivesAfterStop, static_cast<long long>(kWavyPlaneBandFaces))
+      << "plane triangles drawn after the stop request (of " << test->planeFaces << ")";
+  EXPECT_EQ(0, test->swapsAfterStop);
+  EXPECT_EQ(test->framesAtStop, test->frames.load()) << "the given-up frame is not counted";
+}
+
 // Stops posted to the UI thread while the triangle's init runs.
 struct StopRecord {
   std::vector<DWORD> returnedAt;
