@@ -7,7 +7,11 @@
  * the OpenGL driver's worker threads) one second after its last Windows
  * thread ended; on a loaded machine that turns a finished run into exit
  * status 137. The exit code the wineserver recorded when the program ended is
- * what this launcher reads, and its own end is quick. */
+ * what this launcher reads, and its own end is quick. Its own end can be
+ * killed the same way, though: it writes what it knows to the file named by
+ * VEXA_WAIT_STATUS (a Windows path), "started <pid>" once the program runs
+ * and "exit <code>" once its exit code is read, so that wine-run can tell a
+ * program that ended with a code from a start that never happened. */
 #include <windows.h>
 #include <shellapi.h>
 #include <wchar.h>
@@ -90,6 +94,27 @@ static void say(const char *text)
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, lstrlenA(text), &written, NULL);
 }
 
+/* The status file, or INVALID_HANDLE_VALUE without one. Not inheritable:
+ * the program does not hold it open. */
+static HANDLE open_status(void)
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"VEXA_WAIT_STATUS", path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+/* One line "WORD NUMBER": a single write, so a reader sees it whole or not at all. */
+static void note(HANDLE status, const char *word, unsigned long number)
+{
+    char text[48];
+    DWORD written;
+    if (status == INVALID_HANDLE_VALUE) return;
+    int n = wsprintfA(text, "%s %lu\n", word, number);
+    WriteFile(status, text, (DWORD)n, &written, NULL);
+}
+
 int main(void)
 {
     int argc = 0;
@@ -105,6 +130,7 @@ int main(void)
         return 125;
     }
     LocalFree(argv);
+    HANDLE status = open_status();
 
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
@@ -123,18 +149,23 @@ int main(void)
     }
     if (!started) {
         char text[96];
-        wsprintfA(text, "wine-wait: the program could not be started (error %lu)\n",
-                  (unsigned long)GetLastError());
+        unsigned long error = GetLastError();
+        wsprintfA(text, "wine-wait: the program could not be started (error %lu)\n", error);
         say(text);
+        note(status, "failed", error);
         return 126;
     }
     CloseHandle(pi.hThread);
+    note(status, "started", (unsigned long)pi.dwProcessId);
     DWORD code = 125;
     if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(pi.hProcess, &code)) {
         say("wine-wait: the program's exit code could not be read\n");
         code = 125;
+    } else {
+        note(status, "exit", (unsigned long)code);
     }
     CloseHandle(pi.hProcess);
+    if (status != INVALID_HANDLE_VALUE) CloseHandle(status);
     return (int)code;
 }
