@@ -12,7 +12,9 @@ vexa_default_prefix() {
 export WINEPREFIX=${VEXA_WINEPREFIX:-$(vexa_default_prefix)}
 export WINEARCH=win64
 # VEXA_WINEDEBUG lets a person turn Wine's channels back on for one run.
-export WINEDEBUG=${VEXA_WINEDEBUG:--all}
+# The loader's errors stay on: they are all a start that Wine failed before
+# the program ran leaves behind, and a working start prints none.
+export WINEDEBUG=${VEXA_WINEDEBUG:--all,err+module}
 # No Mono or Gecko installer prompt when the prefix is created.
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # Automated runs: message boxes and modal dialogs never wait for a person
