@@ -12,8 +12,13 @@
 #  3. a program started by its file through tools/wine-run (and so through
 #     tools/wine-wait.exe) gets its arguments as given, Windows quoting
 #     written by the user (/demofile="a b.xml") in its raw command line as
-#     written, and hands back its exit code.
-# Cases 2 and 3 need Wine and a display; it runs inside tools/with-wine (as under
+#     written, and hands back its exit code;
+#  4. a run's end as Wine botches it under load: a run whose Wine launcher
+#     is killed (137) after the program ended hands back the program's code,
+#     one killed before the program ended stays 137, a start that Wine's
+#     loader failed before the program ran is made once more (once), and a
+#     program that started and failed is not.
+# Cases 2 to 4 need Wine and a display; it runs inside tools/with-wine (as under
 # ctest) or starts its own.
 set -u
 tools=$(cd "$(dirname "$0")/.." && pwd)
@@ -215,6 +220,78 @@ EOF
       cmp -s "$work/rawline.want" <(tr -d '\r' <"$work/rawline.out")
   else
     check "the raw command line probe builds" false
+  fi
+fi
+
+# --- 4. a run's end as Wine botches it under load -----------------------------
+# A stand-in for Wine's loader (VEXA_WINE) that runs the real one and ends
+# as FAKE_END says: "killed" with 137 after the program ended, as when the
+# wineserver kills the launcher's end; "killed_early" with 137 once the
+# program started, before it ended; "loader_fails" and "loader_fails_once"
+# (the first time only) with 1 and an error line, starting nothing, as
+# Wine's loader now and then does on a loaded machine.
+if [ "${HARNESS_SKIP_WINE:-0}" != 1 ]; then
+  cat >"$work/fake-wine" <<'EOF'
+#!/usr/bin/env bash
+case $FAKE_END in
+  loader_fails_once)
+    [ -e "$FAKE_STATE" ] || { touch "$FAKE_STATE"; echo "err: the loader failed" >&2; exit 1; } ;;
+  loader_fails) echo "err: the loader failed" >&2; exit 1 ;;
+esac
+"$REAL_WINE" "$@" &
+pid=$!
+if [ "$FAKE_END" = killed_early ]; then
+  status=${VEXA_WAIT_STATUS#Z:}
+  status=${status//\\//}
+  until grep -q '^started' "$status" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  kill -KILL "$pid"
+  exit 137
+fi
+wait "$pid"
+rc=$?
+[ "$FAKE_END" = killed ] && exit 137
+exit "$rc"
+EOF
+  chmod +x "$work/fake-wine"
+  # Prints nothing, counts its starts in the file named second, waits while
+  # the file named third (when given) is missing, ends with its first argument.
+  cat >"$work/quiet.c" <<'EOF'
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+int main(int argc, char **argv)
+{
+    FILE *f = fopen(argv[2], "a");
+    if (f) { fputs("ran\n", f); fclose(f); }
+    while (argc > 3 && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES) Sleep(100);
+    return atoi(argv[1]);
+}
+EOF
+  if x86_64-w64-mingw32-gcc -o "$work/quiet.exe" "$work/quiet.c"; then
+    # FAKE_END, the program's code: wine-run's status, the program's starts,
+    # a line wine-run says (once).
+    while read -r end code want_rc want_starts want_said; do
+      rm -f "$work/starts" "$work/fake-state"
+      args=("$work/quiet.exe" "$code" "$work/starts")
+      # Killed early: the program waits for a file never made until then.
+      [ "$end" = killed_early ] && args+=("$work/no-such-file")
+      FAKE_END=$end FAKE_STATE=$work/fake-state REAL_WINE=$VEXA_WINE VEXA_WINE=$work/fake-wine \
+        "$tools/wine-run" "${args[@]}" </dev/null >"$work/end.out" 2>"$work/end.err"
+      rc=$?
+      starts=$(grep -c ran "$work/starts" 2>/dev/null)
+      said=$(grep -c -- "$want_said" "$work/end.err")
+      check "$end, the program's code $code: status $rc (want $want_rc), ${starts:-0} start(s), says '$want_said'" \
+        test "$rc,${starts:-0},$said" = "$want_rc,$want_starts,1"
+    done <<'EOF'
+killed 0 0 1 killed (status 137) after the program ended with code 0$
+killed 3 3 1 killed (status 137) after the program ended with code 3$
+killed_early 0 137 1 wine-wait wrote: started [0-9]*$
+loader_fails_once 3 3 1 never started .*: starting it once more$
+loader_fails 0 1 0 never started (Wine's own errors above)$
+none 1 1 1 wine-wait wrote: started [0-9]*,exit 1$
+EOF
+  else
+    check "the quiet program builds" false
   fi
 fi
 
