@@ -574,7 +574,7 @@ TEST_F(ZelbenchDemo, PhysxSubTestLogsTheCpuPathAndDrawsFlagsAndParticles) {
   const size_t before = LogSize();
   demo = new cNyx5Demo_OpenGL_4();
   ASSERT_TRUE(demo->init(window, kWidth, kHeight));
-  while (demo->currentSubTest.load() < kZelbenchPhysX) Frame(20.0f);  // one frame a sub-test
+  while (demo->currentSubTest.load() < kZelbenchPhysX) Frame(5.0f);
   for (int i = 0; i < 20; ++i) Frame(0.05f);
   SetDemoFrameObserverForTesting(CaptureEveryFrame);
   Frame(0.0f);
