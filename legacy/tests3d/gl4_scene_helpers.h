@@ -2,6 +2,7 @@
 // test_app_gl4_spheres.cpp). Render thread, with the test's context current.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "test_app_gl.h"
@@ -30,11 +31,15 @@ constexpr int kTessVerticesPerDraw = 65535;
 // Patches per draw when no level of the draw exceeds maxLevel (at least 1).
 int PatchesPerDraw(float maxLevel);
 // The bound mesh's triangles as patches of three vertices, in as many draws
-// as PatchesPerDraw asks (attributes bound with bindAttribsOpenGL).
-void DrawPatchBatches(cMesh *mesh, float maxLevel);
-// The mesh once through `program`: as patches (levels up to maxLevel), or
-// as plain triangles.
-void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel);
+// as PatchesPerDraw asks (attributes bound with bindAttribsOpenGL). The
+// tessellated vertices are shaded on the calling thread, which keeps to the
+// first processor: when `stop` turns non-zero the draws end after the
+// current one, so that a stop request waits for one draw, not the frame.
+void DrawPatchBatches(cMesh *mesh, float maxLevel, const std::atomic<unsigned char> *stop = nullptr);
+// The mesh once through `program`: as patches (levels up to maxLevel, ended
+// early by `stop` as above), or as plain triangles.
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel,
+                  const std::atomic<unsigned char> *stop = nullptr);
 void DrawMeshTriangles(cMesh *mesh, cGpuShader *program);
 
 // Score parameters, extra information and the information line shared by

@@ -34,15 +34,17 @@ vec4 Rgb1(const float c[3]) { return vec4{c[0], c[1], c[2], 1.0f}; }
 // Attribute locations of the mesh in `program` (tangents only when asked:
 // another program's tangent location could name one of this program's
 // inputs) and the mesh drawn once: as patches at the levels of its draw
-// parameters (or the far level, when that is higher), else as triangles.
-void DrawPatches(cMesh *mesh, cGpuShader *program, bool patches, bool tangents, float farLevel) {
+// parameters (or the far level, when that is higher; ended early by `stop`,
+// see DrawPatchBatches), else as triangles.
+void DrawPatches(cMesh *mesh, cGpuShader *program, bool patches, bool tangents, float farLevel,
+                 const std::atomic<unsigned char> *stop) {
   cMeshDrawSettings settings = MeshSettingsFor(mesh, program, patches);
   mesh->tangentLocation = tangents ? program->getAttribLocation("In_Tangent") : -1;
   settings.useTangents = tangents ? 1 : 0;
   settings.instanceCount = 1;
   mesh->bindAttribsOpenGL(&settings);
   if (patches)
-    DrawPatchBatches(mesh, std::max({mesh->drawParams[2], mesh->drawParams[3], farLevel}));
+    DrawPatchBatches(mesh, std::max({mesh->drawParams[2], mesh->drawParams[3], farLevel}), stop);
   else
     mesh->drawAttribsOpenGL(&settings);
   mesh->unbindAttribsOpenGL(&settings);
@@ -396,10 +398,16 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::renderScene(float) {
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::renderPasses() {
+  // A stop request ends the draws of the pass under way (DrawPatchBatches);
+  // every pass restores what it changed, so the frame may end between two.
   ambientPass();
+  if (quitRequested.load()) return;
   shadowMapPass(light1);
+  if (quitRequested.load()) return;
   lightingPass(light1, true);
+  if (quitRequested.load()) return;
   shadowMapPass(light2);
+  if (quitRequested.load()) return;
   lightingPass(light2, true);
 }
 
@@ -467,14 +475,14 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::ambientPass() {
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawAmbientTess(cMesh *mesh) {
   SetMeshTessParams(ambientTessProgram, mesh);
   SetVec4(ambientTessProgram, "MatAmbient", mesh->materialColors[0]);
-  DrawPatches(mesh, ambientTessProgram, true, false, tessThresholdLevel);
+  DrawPatches(mesh, ambientTessProgram, true, false, tessThresholdLevel, &quitRequested);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawAmbient(cMesh *mesh) {
   ambientProgram->setUniformMatrix4fv("ModelMatrix", mesh->modelMatrix.m);
   ambientProgram->setUniform1f("UVScale", mesh->drawParams[0]);
   SetVec4(ambientProgram, "MatAmbient", mesh->materialColors[0]);
-  DrawPatches(mesh, ambientProgram, false, false, 0.0f);
+  DrawPatches(mesh, ambientProgram, false, false, 0.0f, nullptr);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::shadowMapPass(cLight *light) {
@@ -526,7 +534,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawZPassTess(cMesh *mesh) {
   SetTessView(zPassTessProgram, *this);
   zPassTessProgram->setUniform1i("bumpMap", 0);
   SetMeshTessParams(zPassTessProgram, mesh);
-  DrawPatches(mesh, zPassTessProgram, true, false, tessThresholdLevel);
+  DrawPatches(mesh, zPassTessProgram, true, false, tessThresholdLevel, &quitRequested);
   zPassTessProgram->unbind();
 }
 
@@ -606,7 +614,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTess(cMesh *mesh) {
   SetMeshTessParams(shadowTessProgram, mesh);
   SetVec4(shadowTessProgram, "MatDiffuse", mesh->materialColors[1]);
   SetVec4(shadowTessProgram, "MatSpecular", mesh->materialColors[2]);
-  DrawPatches(mesh, shadowTessProgram, true, true, tessThresholdLevel);
+  DrawPatches(mesh, shadowTessProgram, true, true, tessThresholdLevel, &quitRequested);
 }
 
 void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTexPhong(cMesh *mesh) {
@@ -614,7 +622,7 @@ void cVexa_3DTestApp_GL4_TessySpheresOnPlane::drawShadowTexPhong(cMesh *mesh) {
   shadowTexPhongProgram->setUniform1f("UVScale", mesh->drawParams[0]);
   SetVec4(shadowTexPhongProgram, "MatDiffuse", mesh->materialColors[1]);
   SetVec4(shadowTexPhongProgram, "MatSpecular", mesh->materialColors[2]);
-  DrawPatches(mesh, shadowTexPhongProgram, false, false, 0.0f);
+  DrawPatches(mesh, shadowTexPhongProgram, false, false, 0.0f, nullptr);
 }
 
 // ---------------------------------------------------------------- texts

@@ -405,22 +405,22 @@ int PatchesPerDraw(float maxLevel) {
   return kTessVerticesPerDraw / vertices > 0 ? kTessVerticesPerDraw / vertices : 1;
 }
 
-void DrawPatchBatches(cMesh *mesh, float maxLevel) {
+void DrawPatchBatches(cMesh *mesh, float maxLevel, const std::atomic<unsigned char> *stop) {
   if (!mesh->indexBuffer || mesh->faceCount == 0) return;
   const uint32_t batch = static_cast<uint32_t>(PatchesPerDraw(maxLevel));
   const GLenum type = mesh->indexSize == 2 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
   const size_t indexBytes = mesh->indexSize == 2 ? 4 : 2;
-  for (uint32_t first = 0; first < mesh->faceCount; first += batch) {
+  for (uint32_t first = 0; first < mesh->faceCount && !(stop && stop->load()); first += batch) {
     const uint32_t count = mesh->faceCount - first < batch ? mesh->faceCount - first : batch;
     glDrawElements(GL_PATCHES, static_cast<GLsizei>(3 * count), type,
                    reinterpret_cast<const void *>(static_cast<uintptr_t>(3 * first) * indexBytes));
   }
 }
 
-void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel) {
+void DrawTessMesh(cMesh *mesh, cGpuShader *program, float maxLevel, const std::atomic<unsigned char> *stop) {
   cMeshDrawSettings settings = MeshSettingsFor(mesh, program, true);
   mesh->bindAttribsOpenGL(&settings);
-  DrawPatchBatches(mesh, maxLevel);
+  DrawPatchBatches(mesh, maxLevel, stop);
   mesh->unbindAttribsOpenGL(&settings);
 }
 
@@ -585,7 +585,8 @@ void cVexa_3DTestApp_GL4_FurryTessyTest::renderScene(float) {
   cMeshDrawSettings settings = MeshSettingsFor(furMesh, furProgram, true);
   furMesh->bindAttribsOpenGL(&settings);
   const cTexture *bound = furLayers[0];
-  for (int i = 0; i < furPasses; ++i) {
+  // A stop request ends the shells (and the draws of the one under way).
+  for (int i = 0; i < furPasses && !quitRequested.load(); ++i) {
     furProgram->setUniform1f("FurLength", furLength * static_cast<float>(i + 1) / static_cast<float>(furPasses));
     furProgram->setUniform1f("Layer", static_cast<float>(i + 1) / static_cast<float>(furPasses));
     const cTexture *layer = furLayers[FurLayerForShell(i, furPasses, furLayersMade)];
@@ -593,7 +594,7 @@ void cVexa_3DTestApp_GL4_FurryTessyTest::renderScene(float) {
       BindUnit(0, layer);
       bound = layer;
     }
-    DrawPatchBatches(furMesh, std::max(tessLevelInner, tessLevelOuter));
+    DrawPatchBatches(furMesh, std::max(tessLevelInner, tessLevelOuter), &quitRequested);
   }
   furMesh->unbindAttribsOpenGL(&settings);
   furProgram->unbind();
@@ -691,7 +692,7 @@ void cVexa_3DTestApp_GL4_TessySphere::renderScene(float) {
   const float e = static_cast<float>(elapsedMs) * 0.002f;
   modelMatrix.Mat44RotationEuler(11.0f * e, 23.0f * e, 7.0f * e);
   sphereProgram->setUniformMatrix4fv("ModelMatrix", modelMatrix.m);
-  DrawTessMesh(sphereMesh, sphereProgram, std::max(tessLevelInner, tessLevelOuter));
+  DrawTessMesh(sphereMesh, sphereProgram, std::max(tessLevelInner, tessLevelOuter), &quitRequested);
   sphereProgram->unbind();
   glDisable(GL_CULL_FACE);
   UnbindUnits(3);

@@ -194,12 +194,12 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInlin
   EXPECT_EQ(0, demo->drawCubeField);
   EXPECT_EQ(GL_NO_ERROR, glGetError()) << "after init";
 
-  // 5 s frames: the first record counts the frames at 0, 5, 10 and 15 s;
-  // each later one loses its switching frame.
+  // 10 s frames (each draws the whole scene): the first record counts the
+  // frames at 0 and 10 s; each later one loses its switching frame.
   std::vector<int> order;
   int frames = 0;
   while (!demo->finished.load() && frames < 100) {
-    Frame(5.0f);
+    Frame(10.0f);
     ++frames;
     const GLenum error = glGetError();
     EXPECT_EQ(GL_NO_ERROR, error) << "frame " << frames << " in sub-test "
@@ -212,7 +212,7 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInlin
   ASSERT_TRUE(demo->finished.load());
   EXPECT_EQ(0, demo->currentSubTest.load());
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), order);
-  const int expected[] = {4, 3, 3, 3, 9};
+  const int expected[] = {2, 1, 1, 1, 4};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(expected[i], demo->subTests[i].frames) << i;
     EXPECT_FLOAT_EQ(20.0f * i, demo->subTests[i].startTime) << i;
@@ -253,10 +253,18 @@ TEST_F(ZelbenchDemo, BenchmarkEntersEachSubTestInTurnWithoutGlErrorAndStepsInlin
   demo->terminate();  // a second terminate does nothing
 }
 
+// The camera and the sequencer come before the scene passes: the frames
+// draw no part of the scene (the combined sub-test draws them all).
+void HideTheScene(cNyx5Demo_OpenGL_4 &demo) {
+  demo.drawCubeField = demo.drawPhysXParticles = demo.drawFurryObject = 0;
+  demo.drawTessSpheres = demo.drawTessGround = demo.drawPhysXClothes = 0;
+}
+
 TEST_F(ZelbenchDemo, StressRunCirclesAtRadius150AndNeverFinishes) {
   g_runParams.runMode = kRunModeStability;
   demo = new cNyx5Demo_OpenGL_4();
   ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  HideTheScene(*demo);
   for (int i = 0; i < 4; ++i) {
     Frame(0.5f);
     EXPECT_EQ(GL_NO_ERROR, glGetError());
@@ -397,9 +405,10 @@ TEST_F(ZelbenchDemo, OwnThreadsStartOnceAtThePhysxSubTest) {
   const size_t before = LogSize();
   demo = new cNyx5Demo_OpenGL_4();
   ASSERT_TRUE(demo->init(window, kWidth, kHeight));
+  // Frames of 20 s: one in each sub-test before it.
   while (demo->currentSubTest.load() < kZelbenchPhysX) {
     EXPECT_EQ(nullptr, demo->clothThread) << "not before the PhysX sub-test";
-    Frame(5.0f);
+    Frame(20.0f);
   }
   ASSERT_NE(nullptr, demo->clothThread);
   ASSERT_NE(nullptr, demo->fluidThread);
@@ -691,9 +700,7 @@ TEST_F(ZelbenchDemo, ProgressBarGrowsByTimeOrByFrames) {
     ASSERT_TRUE(demo->init(window, kWidth, kHeight));
     g_runParams.timeBased = c.timeBased ? 1 : 0;
     g_runParams.maxFrames = 8;
-    // Nothing of the scene: the bar shows over black.
-    demo->drawCubeField = demo->drawPhysXParticles = demo->drawFurryObject = 0;
-    demo->drawTessSpheres = demo->drawTessGround = demo->drawPhysXClothes = 0;
+    HideTheScene(*demo);  // the bar shows over black
     SetDemoFrameObserverForTesting(CaptureEveryFrame);
     for (int i = 0; i < c.frames; ++i) Frame(c.dt);
     EXPECT_EQ(GL_NO_ERROR, glGetError());
@@ -718,6 +725,7 @@ TEST_F(ZelbenchDemo, WithoutOpenAlTheRunLogsItAndGoesOnSilently) {
   EXPECT_NE(std::string::npos,
             LogSince(before).find("Init OpenAL error - OpenAL32.dll could not be loaded: no music."));
   EXPECT_EQ(nullptr, demo->musicPlayer);
+  HideTheScene(*demo);
   for (int i = 0; i < 3; ++i) Frame(0.1f);
   EXPECT_EQ(GL_NO_ERROR, glGetError());
   EXPECT_FLOAT_EQ(0.3f, demo->sceneTime);

@@ -84,8 +84,8 @@ struct Image {
 };
 
 // A test that posts ESC to its window once each GPU has `samplesWanted`
-// temperature samples, and reads back the frame before the first such
-// swap. Render thread.
+// temperature samples and the run is past `minElapsedMs`, and reads back
+// the frame before the first such swap. Render thread.
 template <class Base>
 class Observed : public Base {
 public:
@@ -107,13 +107,14 @@ public:
     const bool enough = this->gpuCount == 0 ||
                         (!this->temperatureHistory.empty() &&
                          this->temperatureHistory[0].size() >= historyBefore + samplesWanted);
-    if (enough && !escapePosted && this->elapsedMs > 300) {
+    if (enough && !escapePosted && this->elapsedMs >= minElapsedMs) {
       escapePosted = true;
       PostMessageA(this->window, WM_KEYDOWN, VK_ESCAPE, 0);
     }
   }
   size_t historyBefore = 0;
   size_t samplesWanted = 2;
+  uint32_t minElapsedMs = 301;
   bool escapePosted = false;
   bool captured = false;
   GLenum glError = GL_NO_ERROR;  // the first error left by the captured frame
@@ -244,6 +245,8 @@ TEST_F(TestRun, WavyPlaneStabilityShowsItsDisplay) {
   g_runParams.width = 320;
   g_runParams.height = 240;
   auto *test = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
+  test->samplesWanted = 0;  // the first frame shows the display
+  test->minElapsedMs = 0;
   ASSERT_TRUE(SelectTestById(2002));
   ASSERT_TRUE(StartSelectedTest(false));
   ASSERT_TRUE(PumpUntilQuit());
@@ -462,10 +465,16 @@ TEST_F(TestRun, FurryTessyShellsCoverTheInnerTorus) {
 }
 
 // The sphere tests with their camera held where it starts (the scene sees
-// elapsedMs 0), so that the shadows lie where the test looks for them.
+// elapsedMs 0), so that the shadows lie where the test looks for them. The
+// first frame is the one read back: every frame of these scenes tessellates
+// all its meshes five times on the render thread.
 template <class Base>
 class StillCamera : public Observed<Base> {
 public:
+  StillCamera() {
+    this->samplesWanted = 0;
+    this->minElapsedMs = 0;
+  }
   void renderScene(float dt) override {
     const uint32_t run = this->elapsedMs;
     this->elapsedMs = 0;
@@ -621,18 +630,24 @@ TEST_F(TestRun, SphereProgramFailuresNameTheProgramAndTheStage) {
   }
 }
 
+// The second test is the Fractal Flame with a small particle count (as
+// from the command line: no dialog), the lightest scene after the triangle.
 TEST_F(TestRun, TwoTestsInARowLeaveAWellFormedTemperatureLog) {
   g_options.log_temperature = 1;
+  g_app.startedFromCommandLine = 1;
   auto *triangle = Install(new Observed<cVexa_3DTestApp_GL2_Triangle>());
-  auto *plane = Install(new Observed<cVexa_3DTestApp_GL2_WavyPlane>());
+  auto *flame = Install(new Observed<cVexa_3DTestApp_GL3_FractalFlame>());
+  ASSERT_NE(nullptr, flame);
+  flame->requestedCount = 10000;
   ASSERT_TRUE(SelectTestById(2001));
   ASSERT_TRUE(StartSelectedTest(false));
   ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(triangle->escapePosted);
-  ASSERT_TRUE(SelectTestById(2002));
+  ASSERT_TRUE(SelectTestById(2101));
   ASSERT_TRUE(StartSelectedTest(false));
   ASSERT_TRUE(PumpUntilQuit());
-  ASSERT_TRUE(plane->escapePosted);
+  g_app.startedFromCommandLine = 0;
+  ASSERT_TRUE(flame->escapePosted);
 
   tinyxml2::XMLDocument doc;
   ASSERT_EQ(tinyxml2::XML_SUCCESS, doc.LoadFile("gpu-temperature.xml"));
@@ -656,14 +671,16 @@ F GlEntry(const char *name) {
   return reinterpret_cast<F>(reinterpret_cast<void *>(wglGetProcAddress(name)));
 }
 
-// The wavy plane asks for its stop (ESC) from its second frame and holds
-// that frame until the UI thread has taken the request; then it draws the
-// frame's scene counting the primitives the pipeline makes. Render thread.
-class PlaneStoppedMidFrame : public cVexa_3DTestApp_GL2_WavyPlane {
+// A test that asks for its stop (ESC) in its first frame and holds that
+// frame until the UI thread has taken the request; then it draws the
+// frame's scene counting the primitives the pipeline makes (tessellated
+// triangles included). Render thread.
+template <class Base>
+class StoppedMidFrame : public Base {
 public:
   void renderScene(float dt) override {
-    if (this->frames.load() == 0 || stopAsked) {
-      cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+    if (stopAsked) {
+      Base::renderScene(dt);
       return;
     }
     stopAsked = true;
@@ -677,13 +694,13 @@ public:
     auto queryResult = GlEntry<PFNGLGETQUERYOBJECTUIVPROC>("glGetQueryObjectuiv");
     auto deleteQueries = GlEntry<PFNGLDELETEQUERIESPROC>("glDeleteQueries");
     if (!genQueries || !beginQuery || !endQuery || !queryResult || !deleteQueries) {
-      cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+      Base::renderScene(dt);
       return;
     }
     GLuint query = 0;
     genQueries(1, &query);
     beginQuery(GL_PRIMITIVES_GENERATED, query);
-    cVexa_3DTestApp_GL2_WavyPlane::renderScene(dt);
+    Base::renderScene(dt);
     endQuery(GL_PRIMITIVES_GENERATED);
     GLuint count = 0;
     queryResult(query, GL_QUERY_RESULT, &count);
@@ -692,7 +709,7 @@ public:
   }
   bool swapBuffers(float dt) override {
     if (stopAsked) ++swapsAfterStop;
-    return cVexa_3DTestApp_GL2_WavyPlane::swapBuffers(dt);
+    return Base::swapBuffers(dt);
   }
   bool stopAsked = false;
   ::testing::AssertionResult heldUntilStop = ::testing::AssertionFailure() << "never held";
@@ -701,24 +718,47 @@ public:
   int swapsAfterStop = 0;
 };
 
-// A frame of millions of vertices takes tens of seconds when several runs
-// share the processor the render thread keeps to; a stop that came during
-// it ends the frame instead of waiting for the rest of the plane, the logos,
-// the display and the swap.
-TEST_F(TestRun, WavyPlaneStopDuringAFrameEndsThatFrame) {
-  auto *test = Install(new PlaneStoppedMidFrame());
+// Runs test `id` as StoppedMidFrame<Base>: the frame ends with fewer than
+// `maxPrimitives` drawn after the request.
+template <class Base>
+void StopMidFrame(int id, long long maxPrimitives) {
+  auto *test = Install(new StoppedMidFrame<Base>());
   ASSERT_NE(nullptr, test);
-  ASSERT_TRUE(SelectTestById(2002));
+  ASSERT_TRUE(SelectTestById(id));
   ASSERT_TRUE(StartSelectedTest(false));
   ASSERT_TRUE(PumpUntilQuit());
   ASSERT_TRUE(test->stopAsked);
   EXPECT_TRUE(test->heldUntilStop);
   EXPECT_EQ(1, test->threadDone.load());
   ASSERT_GE(test->primitivesAfterStop, 0) << "no primitives query on this context";
-  EXPECT_LT(test->primitivesAfterStop, static_cast<long long>(kWavyPlaneBandFaces))
-      << "plane triangles drawn after the stop request (of " << test->planeFaces << ")";
+  EXPECT_LT(test->primitivesAfterStop, maxPrimitives) << "primitives drawn after the stop request";
   EXPECT_EQ(0, test->swapsAfterStop);
   EXPECT_EQ(test->framesAtStop, test->frames.load()) << "the given-up frame is not counted";
+}
+
+// A frame of millions of vertices takes tens of seconds when several runs
+// share the processor the render thread keeps to; a stop that came during
+// it ends the frame instead of waiting for the rest of the scene, the logos,
+// the display and the swap. Each test stops in its first frame, before its
+// first band of the plane or batch of patches (GF OC's sphere alone makes
+// 1.8 million triangles at level 32); Furry and Tessy draws only its
+// untessellated inner torus.
+TEST_F(TestRun, StopDuringAFrameEndsThatFrame) {
+  const struct {
+    const char *name;
+    void (*run)(int, long long);
+    int id;
+    long long maxPrimitives;
+  } cases[] = {
+      {"Wavy Plane", StopMidFrame<cVexa_3DTestApp_GL2_WavyPlane>, 2002, kWavyPlaneBandFaces},
+      {"GF OC", StopMidFrame<cVexa_3DTestApp_GL4_TessySphere>, 2201, 1},
+      {"Furry and Tessy", StopMidFrame<cVexa_3DTestApp_GL4_FurryTessyTest>, 2204, 1000},
+      {"Tessy Spheres on Plane v2", StopMidFrame<cVexa_3DTestApp_GL4_TessySpheresOnPlane_v2>, 2203, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run(c.id, c.maxPrimitives);
+  }
 }
 
 // Stops posted to the UI thread while the triangle's init runs.

@@ -189,10 +189,13 @@ TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
   ASSERT_NE(page, nullptr);
   HWND combo = GetDlgItem(page, IDC_TESTS3D_COMBO);
   HWND stress = GetDlgItem(page, IDC_TESTS3D_STRESS);
-  // "Wavy Plane (GL2)", third in the list of an OpenGL 4 probe context.
+  // The quickest test to draw: the round trip is the launcher's, not the
+  // scene's.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    ASSERT_NE(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("Triangle of Death (GL2)")),
+              CB_ERR);
     PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TESTS3D_STRESS, BN_CLICKED), reinterpret_cast<LPARAM>(stress));
     HWND test = WaitForWindowOfClass("Vexa3DApp", program);
     ASSERT_NE(test, nullptr) << program.log();
@@ -203,7 +206,7 @@ TEST(Launcher, TestStartedFromItsPageReturnsToTheLauncher) {
   }
   PostMessageA(launcher, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.wait(), 0) << program.log();
-  EXPECT_NE(program.log().find("Wavy Plane"), std::string::npos);
+  EXPECT_NE(program.log().find("Triangle of Death (GL2) - exit render thread ok."), std::string::npos);
 }
 
 // Closing the launcher (its "X", Escape or a posted WM_CLOSE) while a 3D test

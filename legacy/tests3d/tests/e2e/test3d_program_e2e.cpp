@@ -95,10 +95,11 @@ TEST(Test3DProgram, WavyPlaneStabilityRunShowsItsDisplayWithTwoGpus) {
                             profile));
   HWND window = WaitForWindowOfClass("Vexa3DApp", program);
   ASSERT_NE(nullptr, window) << program.log();
-  // A few seconds of samples of both GPUs make the graphs.
+  // Two samples of each GPU make the graphs (a sample is taken in a frame,
+  // and each frame shades the plane's 4.5 million triangles).
   const std::string xmlPath = program.folder + "gpu-temperature.xml";
   EXPECT_TRUE(test_support::WaitUntil(
-      "eight temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 8; },
+      "four temperature samples", [&] { return CountElements(ReadFile(xmlPath), "<temperature ") >= 4; },
       [&] { return test_support::FileSize(xmlPath) + ProgramProgress(program); }, 200));
   const WindowCapture capture = CaptureWindow(window);
   capture.savePng("test3d_wavy_plane_two_gpus.png");
