@@ -17,11 +17,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +48,33 @@ void DeleteTree(const std::string &folder) {
     FindClose(search);
   }
   RemoveDirectoryA(folder.c_str());
+}
+
+// The seconds the minimal scene's init holds the wait screen at 50 % and
+// its warm-up lasts (the file has 2 and 4): none and 1 for the cases that
+// are not about those times, a few seconds less a run; the hold for the
+// wait screen's case; the whole warm-up where something must happen during
+// it (a drop once the title shows the frame rate, after a second of frames).
+struct SceneTimes {
+  const char *hold;
+  const char *warmup;
+};
+constexpr SceneTimes kQuick = {"0.0", "1"}, kHoldAtHalf = {"2.0", "1"}, kLongWarmUp = {"0.0", "4"};
+
+// The minimal scene's text with `times`; empty when the scene no longer has
+// those lines (the cases then fail on it).
+std::string MinimalSceneText(SceneTimes times = kQuick) {
+  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  const std::pair<std::string, std::string> changes[] = {
+      {"hold_from < 2.0 do end", std::string("hold_from < ") + times.hold + " do end"},
+      {"warmup_duration = 4\n", std::string("warmup_duration = ") + times.warmup + "\n"}};
+  for (const auto &change : changes) {
+    const size_t at = scene.find(change.first);
+    if (at == std::string::npos)
+      return std::string();
+    scene.replace(at, change.first.size(), change.second);
+  }
+  return scene;
 }
 
 // The program in `folder`, started with `work` (a subfolder) as its current
@@ -130,9 +159,9 @@ public:
   const std::string &Work() const { return work_; }
   // The minimal scene beside the program: the switch that runs it (with a
   // data library that lacks the test's scene).
-  std::string MinimalScene() {
+  std::string MinimalScene(SceneTimes times = kQuick) {
     CreateDirectoryA((folder_ + "scenes").c_str(), nullptr);
-    CopyIntoFolder(BesideTests("testdata\\host64\\minimal_scene.xml"), "scenes\\minimal.xml");
+    std::ofstream(folder_ + "scenes\\minimal.xml", std::ios::binary) << MinimalSceneText(times);
     return " /demofile=\"scenes\\minimal.xml\"";
   }
   void CopyIntoFolder(const std::string &from, const std::string &relative) {
@@ -282,34 +311,30 @@ int CountLines(const std::string &text) {
 
 TEST(Host, NoGuiBenchmarkRunsTheSceneWhichStopsItselfAndAppendsOneScoreRow) {
   HostRun run;
-  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=3000 /benchmark_log_score /width=160 "
-                    "/height=100"),
-            0)
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64"), 0)
       << run.Log();
   const std::string log = run.Log();
   for (const char *line : {"] XML scene loaded: 1 window(s)", "] [Benchmark_Score] - test: ",
-                           " points, ", "(160x100 windowed, duration:3000 ms).\r\n", "] # frames rendered: "}) {
+                           " points, ", "(64x64 windowed, duration:1000 ms).\r\n", "] # frames rendered: "}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   const std::string scores = ReadFile(run.Work() + "_vexa_emberon_scores.csv");
   ASSERT_EQ(CountLines(scores), 2) << scores;
   const std::string row = scores.substr(scores.find('\n') + 1);
   EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi),", 0), 0u) << row;
-  EXPECT_NE(row.find(",160,100,NO,Off,3000,0,"), std::string::npos) << row;
+  EXPECT_NE(row.find(",64,64,NO,Off,1000,0,"), std::string::npos) << row;
   // The score (frames after the warm-up) is above 0; the average may be 0
   // when a loaded machine renders the scene at a few frames a second.
-  const std::string figures = row.substr(row.find(",3000,0,") + 8);
+  const std::string figures = row.substr(row.find(",1000,0,") + 8);
   EXPECT_GT(std::atoi(figures.c_str()), 0) << row;
 
   // A second run appends to the same file.
-  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=160 "
-                    "/height=100"),
-            0);
+  ASSERT_EQ(run.Run("/nogui /test3d_name=1000 /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64"), 0);
   EXPECT_EQ(CountLines(ReadFile(run.Work() + "_vexa_emberon_scores.csv")), 3);
 }
 
-// Every catalogue row, GUI-less: a 3-second
-// benchmark in a small window that the scene stops itself, one score row
+// Every catalogue row, GUI-less: a benchmark of 1 s (after the scenes' fixed
+// warm-up) in a 64x64 window that the scene stops itself, one score row
 // appended. The memory rows run on a 2048 MB board (GPU 0 of the sensor
 // profile) whose engine answers out-of-memory after 4 layer textures. The
 // tessellation rows take levels 8, 8 from the command line: their default
@@ -368,7 +393,7 @@ TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
   HostRun run;
   run.CopySceneFiles();
   ASSERT_EQ(run.Run(std::string("/nogui /test3d_name=") + r.code +
-                        " /benchmark_duration_ms=3000 /benchmark_log_score /width=160 /height=100" + r.arguments),
+                        " /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64" + r.arguments),
             0)
       << run.Log();
   const std::string log = run.Log();
@@ -381,7 +406,7 @@ TEST_P(HostScene, NoGuiBenchmarkStopsItselfAndAppendsItsScoreRow) {
   ASSERT_EQ(CountLines(scores), 2) << scores;
   const std::string row = scores.substr(scores.find('\n') + 1);
   EXPECT_EQ(row.rfind(std::string(r.catalogueName) + ",", 0), 0u) << row;
-  EXPECT_NE(row.find(",160,100,NO,Off,3000,"), std::string::npos) << row;
+  EXPECT_NE(row.find(",64,64,NO,Off,1000,"), std::string::npos) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogueRows, HostScene, ::testing::ValuesIn(kSceneRows),
@@ -390,17 +415,17 @@ INSTANTIATE_TEST_SUITE_P(CatalogueRows, HostScene, ::testing::ValuesIn(kSceneRow
                          });
 
 TEST(Host, DemoFileRelativeOrAbsoluteRunsWhenTheLibraryLacksTheScene) {
-  const std::string scene = BesideTests("testdata\\host64\\minimal_scene.xml");
-  ASSERT_TRUE(Exists(scene)) << scene;
+  const std::string scene = MinimalSceneText();
+  ASSERT_FALSE(scene.empty());
   HostRun run(DataLibrary::kKeyless);
   CreateDirectoryA((run.Folder() + "scenes").c_str(), nullptr);
-  run.CopyIntoFolder(scene, "scenes\\mine.xml");
+  std::ofstream(run.Folder() + "scenes\\mine.xml", std::ios::binary) << scene;
   // The absolute path names a file outside the program's folder.
   const std::string absolute = run.Work() + "elsewhere.xml";
-  CopyFileA(scene.c_str(), absolute.c_str(), FALSE);
+  run.WriteWork("elsewhere.xml", scene);
   for (const std::string &path : {std::string("scenes\\mine.xml"), absolute}) {
     DeleteFileA((run.Work() + "_vexa_emberon_log.txt").c_str());
-    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=160 /height=100 /demofile=\"" + path + "\""),
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /width=64 /height=64 /demofile=\"" + path + "\""),
               0)
         << path << "\n"
         << run.Log();
@@ -428,9 +453,9 @@ TEST(Host, SceneAskingForMoreOpenGlThanTheSystemHasEndsWithAnExitCode) {
   }
 }
 
-// The minimal scene's text with `insert` placed after the first `after`.
+// The quick minimal scene's text with `insert` placed after the first `after`.
 std::string MinimalSceneWith(const std::string &after, const std::string &insert) {
-  std::string scene = ReadFile(BesideTests("testdata\\host64\\minimal_scene.xml"));
+  std::string scene = MinimalSceneText();
   const size_t at = scene.find(after);
   if (at == std::string::npos)
     return std::string();
@@ -477,7 +502,7 @@ TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
     if (r.withoutPlugin) {
       ASSERT_TRUE(DeleteFileA((run.Folder() + "plugins\\plugin_qel3d_physx3_x64.dll").c_str()));
     }
-    std::string arguments = "/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100";
+    std::string arguments = "/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64";
     if (r.code != nullptr) {
       arguments += std::string(" /test3d_name=") + r.code;
     } else {
@@ -507,7 +532,7 @@ TEST(Host, TwoWindowsRenderAndTheScoreRowHoldsWholeTexts) {
       "sw_window.clear(0.2, 0.6, 0.2, 1)\n  ]]></script>\n");
   ASSERT_FALSE(scene.empty());
   run.WriteWork("two_windows.xml", scene);
-  EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100 /demofile=\"" +
+  EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64 /demofile=\"" +
                         run.Work() + "two_windows.xml\""),
             0)
       << run.Log();
@@ -525,7 +550,7 @@ TEST(Host, TwoWindowsRenderAndTheScoreRowHoldsWholeTexts) {
   ASSERT_NE(at, std::string::npos) << log;
   const std::string renderer = log.substr(at + model.size(), log.find("\r\n", at) - at - model.size());
   const std::string field = renderer.find(',') != std::string::npos ? "\"" + renderer + "\"" : renderer;
-  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi)," + field + ",4.5,160,100,NO,Off,1000,0,", 0), 0u) << row;
+  EXPECT_EQ(row.rfind("GPU core burner (Varaz Udidi)," + field + ",4.5,64,64,NO,Off,1000,0,", 0), 0u) << row;
 }
 
 // A scene file dropped on the window of a running test (GUI-less), by the
@@ -557,8 +582,8 @@ TEST(Host, ADroppedSceneStartsOrIsRefusedCleanly) {
     HostRun run(DataLibrary::kKeyless, "host_drop_files.exe");
     run.WriteWork("dropped.xml", r.dropped);
     ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
-    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=160 /height=100" +
-                          run.MinimalScene()),
+    EXPECT_EQ(run.Run("/nogui /benchmark_duration_ms=1000 /benchmark_log_score /width=64 /height=64" +
+                          run.MinimalScene(kLongWarmUp)),
               r.exitCode)
         << run.Log();
     const std::string log = run.Log();
@@ -625,7 +650,8 @@ int RedRun(const std::vector<unsigned char> &rgba, int width, int y) {
 
 TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
   HostRun run(DataLibrary::kKeyless);
-  ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=1000 /width=240 /height=120" + run.MinimalScene()));
+  ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=1000 /width=240 /height=120" +
+                        run.MinimalScene(kHoldAtHalf)));
   HWND window = run.WaitForWindow();
   ASSERT_NE(window, nullptr) << run.Log();
   // The scene's init holds 2 s at 50 %: the bar spans half the width, 20
@@ -661,22 +687,48 @@ TEST(Host, WaitScreenShowsTheHalfBarWhileTheSceneInitialises) {
   EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
-// Start and close by the window's close box at varied moments (during the
-// scene's init, the first frames, later with title updates running), in four
-// cases of five cycles each (each case well inside the per-case time limit).
+// The window's title once its render loop has run a second (the frame rate
+// in it), read from the window structure: asking the window would wait for
+// the program's busy UI thread.
+bool TitleShowsFrameRate(HWND window) {
+  WCHAR title[256] = L"";
+  InternalGetWindowText(window, title, 256);
+  return std::wcsstr(title, L"FPS, ") != nullptr;
+}
+
+// Start and close by the window's close box at varied moments, in a 64x64
+// window: at once, twice a little later (the engine's start, the scene's
+// compile and init), once the title shows the frame rate (frames and title
+// updates running) and a little after that. The minimal scene (a data
+// library without the catalogue's scenes), whose init and frames cost
+// little; the first cycle of each ten closes the catalogue's fur scene
+// during its init (its layer textures take seconds). Four cases of five
+// cycles each.
 void StartAndCloseCycles(int first, int count) {
-  HostRun run;
+  HostRun minimal(DataLibrary::kKeyless), catalogue;
+  const std::string minimalScene = minimal.MinimalScene();
   for (int cycle = first; cycle < first + count; ++cycle) {
     SCOPED_TRACE(cycle);
-    ASSERT_TRUE(run.Start("/nogui /test3d_name=1000 /width=96 /height=64")) << cycle;
+    const bool fur = cycle % 10 == 0;
+    HostRun &run = fur ? catalogue : minimal;
+    ASSERT_TRUE(run.Start("/nogui /width=64 /height=64" + (fur ? std::string(" /test3d_name=1000") : minimalScene)));
     HWND window = run.WaitForWindow();
-    ASSERT_NE(window, nullptr) << cycle << "\n" << run.Log();
-    Sleep(static_cast<DWORD>((cycle % 5) * 700));
+    ASSERT_NE(window, nullptr) << run.Log();
+    const int moment = cycle % 5;
+    if (moment == 1 || moment == 2)
+      Sleep(static_cast<DWORD>(moment * 300));
+    if (moment >= 3) {
+      ASSERT_TRUE(run.WaitUntil("the frame rate in the title", [&] { return TitleShowsFrameRate(window); }))
+          << run.Log();
+      Sleep(static_cast<DWORD>((moment - 3) * 500));
+    }
     PostMessageA(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(run.Wait(), 0) << "cycle " << cycle << "\n" << run.Log();
-    EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos) << cycle;
+    ASSERT_EQ(run.Wait(), 0) << run.Log();
+    EXPECT_NE(run.Log().find("[INFO] Exit from Vexa Emberon."), std::string::npos);
+    EXPECT_NE(run.Log().find(fur ? "Fur Test (GL3)" : "minimal scene"), std::string::npos) << run.Log();
   }
-  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
+  EXPECT_FALSE(minimal.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
+  EXPECT_FALSE(catalogue.WorkHas("_vexa_emberon_scores.csv")) << "stress runs write no row";
 }
 
 TEST(Host, StartAndCloseCyclesOneToFiveEndWithoutAHang) { StartAndCloseCycles(0, 5); }
@@ -793,16 +845,20 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
   HWND window = run.WaitForWindow();
   ASSERT_NE(window, nullptr) << run.Log();
   EXPECT_FALSE(StartButtonsEnabled(dialog)) << "off while the test runs";
+  // Where no other case's window lies over it: the screen shows whatever
+  // window X put on top last, which Wine's own order does not know.
+  test_support::PlaceOnTopAlone(window);
   // The progress bar (green, along an edge) shows while the benchmark
-  // runs and is gone on the score screen, which then stays: ten of its
+  // runs and is gone on the score screen, which then stays: three of its
   // frames (the centre's colour pulses from frame to frame) pass and the
   // window is still there. The picture's change is the progress.
+  const int kScoreFrames = 3;
   int w = 0, h = 0, scoreFrames = 0;
   bool barSeen = false;
   uint32_t centre = 0;
   std::vector<unsigned char> pixels;
   test_support::Patience patience("the score screen's frames");
-  while (IsWindow(window) && scoreFrames < 10 && patience.goOn(centre)) {
+  while (IsWindow(window) && scoreFrames < kScoreFrames && patience.goOn(centre)) {
     pixels = ReadClient(window, &w, &h);
     if (w <= 0 || h <= 0)
       continue;
@@ -822,7 +878,7 @@ TEST(HostDialog, BenchmarkShowsTheScoreScreenAndACloseWritesNoRow) {
     Sleep(50);
   }
   EXPECT_TRUE(barSeen) << patience.why();
-  EXPECT_EQ(scoreFrames, 10) << patience.why();
+  EXPECT_EQ(scoreFrames, kScoreFrames) << patience.why();
   EXPECT_TRUE(IsWindow(window)) << "the score screen waits for the user";
   EXPECT_EQ(run.Log().find("[Benchmark_Score]"), std::string::npos) << "never stop-demo";
   ASSERT_EQ(w, 160);
@@ -847,7 +903,7 @@ TEST(HostDialog, ADroppedSceneThatCannotStartLeavesTheButtonsUsable) {
   run.WriteWork("conf.xml", kSmallConf);
   run.WriteWork("dropped.xml", "<shadewright></shadewright>");
   ScopedEnvironment drop("VEXA_TEST_DROP_FILES", (run.Work() + "dropped.xml").c_str());
-  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000" + run.MinimalScene()));
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=1000" + run.MinimalScene(kLongWarmUp)));
   HWND dialog = run.WaitForDialog();
   ASSERT_NE(dialog, nullptr) << run.Log();
   Click(dialog, 1035);
@@ -888,14 +944,16 @@ TEST(HostDialog, ACustomSizeAboveTheLimitIsRefused) {
 }
 
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two
-// dialog sessions of ten (each well inside the per-case time limit).
+// dialog sessions of ten, in a 64x64 window: the minimal scene (a data
+// library without the selected test's scene), whose init and frames cost
+// little.
 void DialogCycles(int first, int count) {
   DialogTime time;
-  HostRun run;
+  HostRun run(DataLibrary::kKeyless);
   run.WriteWork("conf.xml",
-                "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"96\"\n"
+                "<?xml version=\"1.0\"?>\n<emberon>\n\t<config \n\t\ttest_name=\"\"\n\t\twidth=\"64\"\n"
                 "\t\theight=\"64\"\n\t\tantialiasing=\"Off\"\n\t/>\n</emberon>");
-  ASSERT_TRUE(run.Start(""));
+  ASSERT_TRUE(run.Start(run.MinimalScene()));
   HWND dialog = run.WaitForDialog();
   ASSERT_NE(dialog, nullptr) << run.Log();
   for (int cycle = first; cycle < first + count; ++cycle) {

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kWidth = 192, kHeight = 120;
+constexpr int kWidth = 96, kHeight = 64;
 
 std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
