@@ -18,6 +18,14 @@ mkdir -p "$report"
 report=$(cd "$report" && pwd)
 rm -f "$report/first.xml" "$report/second.xml" "$report/summary.txt"
 
+# A 3D test's render thread keeps to the first processor once its init is
+# done; with several such cases side by side every one of them would share
+# that processor. The cases run on the others (four or more): a thread that
+# asks for a processor outside its process's set keeps the set it has.
+spare=$(python3 -c 'import os; s = sorted(os.sched_getaffinity(0))
+print(",".join(map(str, s[1:])) if s[0] == 0 and len(s) >= 4 else "")')
+ctest() { if [ -n "$spare" ]; then taskset -c "$spare" ctest "$@"; else command ctest "$@"; fi; }
+
 ctest "$@" --output-junit "$report/first.xml"
 first=$?
 failed=()

@@ -82,15 +82,23 @@ vexa_ensure_prefix() {
 # Ends every Windows process (a Wine loader) still bound to this prefix. After
 # a clean session `wineserver -k` has ended them all; when the wineserver
 # itself died, its processes are orphans that nothing else would ever end.
+# One process looks through /proc: a few subprocesses for each of the
+# machine's processes took minutes on a loaded machine.
 vexa_kill_prefix_leftovers() {
-  local dir exe
-  for dir in /proc/[0-9]*; do
-    exe=$(readlink "$dir/exe" 2>/dev/null) || continue
-    case $exe in /usr/lib/wine/*|/usr/bin/wine*) ;; *) continue ;; esac
-    if tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-      kill -KILL "${dir#/proc/}" 2>/dev/null
-    fi
-  done
+  python3 - "$WINEPREFIX" <<'PY'
+import os, signal, sys
+mark = b"WINEPREFIX=" + os.fsencode(sys.argv[1])
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        exe = os.readlink("/proc/%s/exe" % pid)
+        if not exe.startswith(("/usr/lib/wine/", "/usr/bin/wine")):
+            continue
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            if mark in f.read().split(b"\0"):
+                os.kill(int(pid), signal.SIGKILL)
+    except OSError:
+        pass
+PY
 }
 
 # Prints the path of tools/wine-wait.exe for the program PROGRAM (a 32-bit

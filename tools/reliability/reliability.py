@@ -198,12 +198,14 @@ def pool_map(jobs, function, items):
 
 
 LEGACY_CYCLE_KINDS = [
-    # (label, test id, CSV test name, extra switches)
-    ("fur GL2", 2003, "Furry Vexa GL2", "/max_time=500"),
-    ("fur D3D9", 2006, "Furry Vexa D3D9", "/max_time=500"),
+    # (label, test id, CSV test name, extra switches, series side by side)
+    ("fur GL2", 2003, "Furry Vexa GL2", "/max_time=500", 1),
+    ("fur D3D9", 2006, "Furry Vexa D3D9", "/max_time=500", 1),
     # A 3D test's benchmark always lasts 60 s (its own rule), and a run
-    # closed before its end writes no row: it runs to its end.
-    ("wavy plane", 2002, "Wavy Plane (GL2)", ""),
+    # closed before its end writes no row: it runs to its end. Its runs are
+    # shared out over three folders, each a series in a row, so that the
+    # full count takes well under an hour.
+    ("wavy plane", 2002, "Wavy Plane (GL2)", "", 3),
 ]
 HOST_CYCLE_TESTS = [("1000", "GPU core burner (Varaz Udidi)"), ("1020", "Tessellation burner"),
                     ("1202", "PhysX 3 Rigid Bodies (CPU)")]
@@ -234,9 +236,13 @@ class Series:
         self.problems = []
 
 
-def cycle_legacy(work, kind, count, bound_ms):
-    label, test_id, csv_name, extra = kind
-    folder = os.path.join(work, "cycles", "legacy-%d" % test_id)
+def cycle_legacy(work, kind, count, bound_ms, part=None):
+    label, test_id, csv_name, extra, _ = kind
+    name = "legacy-%d" % test_id
+    if part is not None:
+        name += "-%d" % part[0]
+        label += " %d/%d" % part
+    folder = os.path.join(work, "cycles", name)
     stage(folder, LEGACY_FILES)
     s = Series("VexaEmberon %s" % label, folder, count)
     cmd = "%s /display_gui=0 /test3d=%d /run_mode=1 /width=64 /height=64 %s /log_score /noscore" % (
@@ -316,8 +322,14 @@ def run_cycles(cfg):
     legacy_total = counts["legacy"]
     for k, kind in enumerate(LEGACY_CYCLE_KINDS):
         n = legacy_total // len(LEGACY_CYCLE_KINDS) + (1 if k < legacy_total % len(LEGACY_CYCLE_KINDS) else 0)
-        if n:
-            tasks.append(lambda kind=kind, n=n: cycle_legacy(cfg.work, kind, n, bound))
+        series = min(kind[4], n)
+        for p in range(series):
+            m = n // series + (1 if p < n % series else 0)
+            part = (p + 1, series) if series > 1 else None
+            task = lambda kind=kind, m=m, part=part: cycle_legacy(cfg.work, kind, m, bound, part)  # noqa: E731
+            # The series that run to a benchmark's own end are the longest:
+            # they start first.
+            tasks.insert(0 if series > 1 else len(tasks), task)
     if counts["host"]:
         tasks.append(lambda: cycle_host(cfg.work, counts["host"], bound))
     if counts["led"]:
