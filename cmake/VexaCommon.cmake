@@ -44,14 +44,19 @@ else()
   set(VEXA_CAN_RUN_TESTS ON)
 endif()
 
-# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LOCKED_CASES <gtest filter>])
+# vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LOCKED_CASES <gtest filter>]
+#                [TABLES <gtest pattern>...])
 # A GoogleTest executable, run under Wine by CTest. Every test case is listed
 # by name (discovered at test time, through the emulator). Test programs get
 # the shared test helpers (common/test_support). With LOCKED_CASES, only the
 # cases that match the filter take VEXA_TEST_LOCK.
+# Each TABLES pattern (a GoogleTest filter such as Apis/GfxD3D.*) is one CTest
+# case named after it without its ".*": the rows of a table run in one
+# process, which pays Wine's start and the API's first device once instead of
+# once a row. GoogleTest's output still names the row that failed.
 include(GoogleTest)
 function(vexa_add_gtest name)
-  cmake_parse_arguments(ARG "" "LOCKED_CASES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCKED_CASES" "SOURCES;LIBS;TABLES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vexa_test_support dep::gtest_main)
   if(NOT VEXA_CAN_RUN_TESTS)
@@ -82,19 +87,47 @@ function(vexa_add_gtest name)
   # Listing the cases runs the program once under Wine: on a loaded machine
   # that takes far longer than on a quiet one.
   set(_discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The tables' rows are left out of the listing (":" joins a filter's
+  # patterns).
+  set(_tables "")
+  if(ARG_TABLES)
+    list(JOIN ARG_TABLES ":" _tables)
+    foreach(_table ${ARG_TABLES})
+      string(REGEX REPLACE "\\.\\*$" "" _table_name "${_table}")
+      add_test(NAME ${_table_name} COMMAND ${name} --gtest_filter=${_table}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # A pattern that matches no case must not pass as an empty table.
+      set_tests_properties(${_table_name} PROPERTIES ${_props} FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+      if(VEXA_TEST_LOCK AND NOT ARG_LOCKED_CASES)
+        set_tests_properties(${_table_name} PROPERTIES RESOURCE_LOCK ${VEXA_TEST_LOCK})
+      endif()
+    endforeach()
+  endif()
   if(VEXA_TEST_LOCK AND ARG_LOCKED_CASES)
-    gtest_discover_tests(${name} ${_discover} TEST_FILTER "-${ARG_LOCKED_CASES}" PROPERTIES ${_props})
-    gtest_discover_tests(${name} ${_discover} TEST_FILTER "${ARG_LOCKED_CASES}"
+    set(_unlocked "-${ARG_LOCKED_CASES}")
+    set(_locked "${ARG_LOCKED_CASES}")
+    if(_tables)
+      string(APPEND _unlocked ":${_tables}")
+      string(APPEND _locked "-${_tables}")
+    endif()
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "${_unlocked}" PROPERTIES ${_props})
+    gtest_discover_tests(${name} ${_discover} TEST_FILTER "${_locked}"
       PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
   elseif(VEXA_TEST_LOCK)
+    if(_tables)
+      list(APPEND _discover TEST_FILTER "-${_tables}")
+    endif()
     gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props} RESOURCE_LOCK ${VEXA_TEST_LOCK})
   else()
+    if(_tables)
+      list(APPEND _discover TEST_FILTER "-${_tables}")
+    endif()
     gtest_discover_tests(${name} ${_discover} PROPERTIES ${_props})
   endif()
 endfunction()
 
 # vexa_component(<library> [PUBLIC_LIBS <targets...>] [LIBS <targets...>]
-#                 [TEST_LIBS <targets...>])
+#                 [TEST_LIBS <targets...>] [TABLES <gtest pattern>...])
 # The usual component folder: every *.cpp beside this CMakeLists.txt makes
 # the static library <library>, every tests/*_test.cpp the test program
 # <library>_tests. Files named *_win32only.cpp or in subfolders are not
@@ -104,7 +137,7 @@ endfunction()
 # linked for the library itself only, so their headers stay out of reach of
 # its users: a component includes only the headers of what it links.
 function(vexa_component lib)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;LIBS;TEST_LIBS;TABLES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT _srcs)
     message(STATUS "${lib}: no sources yet")
@@ -115,6 +148,6 @@ function(vexa_component lib)
   target_link_libraries(${lib} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(_tests)
-    vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS})
+    vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS} TABLES ${ARG_TABLES})
   endif()
 endfunction()

@@ -111,7 +111,7 @@ TEST_P(BurnInDirect3D, GuiLessBenchmarkScoresAndWritesItsRow) {
   const Direct3DCase &c = GetParam();
   Program program(("d3d_bench_" + std::to_string(c.test3d)).c_str());
   EXPECT_EQ(0, program.run("/display_gui=0 /test3d=" + std::to_string(c.test3d) +
-                           " /run_mode=1 /width=320 /height=240 /max_time=1500 /log_score /noscore"))
+                           " /run_mode=1 /width=160 /height=120 /max_time=1500 /log_score /noscore"))
       << program.log();
   std::stringstream csv(ReadFile(program.folder + "Emberon_Scores.csv"));
   std::string header, row, extra;

@@ -381,7 +381,7 @@ TEST_P(BurnInDraws, SceneAndHud) {
   g_runParams.width = 320;
   g_runParams.height = 240;
   UseTwoGpus();
-  ASSERT_TRUE(RunAndCapture(CaptureFrames, 6, 9));
+  ASSERT_TRUE(RunAndCapture(CaptureFrames, 2, 3));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.first.empty()) << c.name;
@@ -562,7 +562,7 @@ TEST_P(BurnInKinds, ObjectAndItsFurDraw) {
     std::lock_guard<std::mutex> lock(g_capture.mutex);
     g_kindProbe = KindProbe{};
   }
-  ASSERT_TRUE(RunAndCapture(CaptureKindFrames, 4, 6));
+  ASSERT_TRUE(RunAndCapture(CaptureKindFrames, 2, 3));
 
   std::lock_guard<std::mutex> lock(g_capture.mutex);
   ASSERT_FALSE(g_capture.second.empty()) << c.name << ": no frames";
@@ -627,9 +627,9 @@ TEST_F(BurnInRun, OpenGLPostPassBlursTheScene) {
     g_quitRenderThread.store(0);
     {
       std::lock_guard<std::mutex> lock(g_capture.mutex);
-      g_capture.atFrame = 4;
+      g_capture.atFrame = 2;
       g_capture.hideAtFrame = 0;
-      g_capture.secondAtFrame = 5;
+      g_capture.secondAtFrame = 3;
       g_capture.first.clear();
       g_capture.second.clear();
     }

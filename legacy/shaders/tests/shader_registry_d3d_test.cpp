@@ -10,9 +10,11 @@
 #include <d3d11.h>
 #include <d3dcompiler.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -865,11 +867,18 @@ TEST_P(ShaderRegistry, CompilesAndDraws) {
   }
 }
 
-std::vector<int> AllTexts() {
+// The APIs whose texts make one group of cases each (0: the 64-bit host's
+// scenes). A group runs in one test process: Wine's start and the API's first
+// device are paid once a group, not once a text.
+constexpr int kTextGroups[] = {9, 10, 11, 2, 3, 4, 0};
+
+// The registry's indices of the texts of one API.
+std::vector<int> TextsOfApi(int api) {
   int count = 0;
-  shaders::GetShaderTexts(&count);
+  const ShaderText *texts = shaders::GetShaderTexts(&count);
   std::vector<int> indices;
-  for (int i = 0; i < count; ++i) indices.push_back(i);
+  for (int i = 0; i < count; ++i)
+    if (texts[i].api == api) indices.push_back(i);
   return indices;
 }
 
@@ -881,7 +890,13 @@ std::string TextName(const ::testing::TestParamInfo<int> &info) {
   return name + "_" + std::to_string(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ShaderRegistry, ::testing::ValuesIn(AllTexts()), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsDirect3D9, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(9)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsDirect3D10, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(10)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsDirect3D11, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(11)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsOpenGL2, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(2)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsOpenGL3, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(3)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsOpenGL4, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(4)), TextName);
+INSTANTIATE_TEST_SUITE_P(TextsScenes, ShaderRegistry, ::testing::ValuesIn(TextsOfApi(0)), TextName);
 
 TEST(ShaderRegistryTable, RowsAreWellFormed) {
   int count = 0;
@@ -890,6 +905,8 @@ TEST(ShaderRegistryTable, RowsAreWellFormed) {
   for (int i = 0; i < count; ++i) {
     const ShaderText &t = texts[i];
     for (int j = 0; j < i; ++j) EXPECT_STRNE(texts[j].name, t.name) << "names are unique";
+    EXPECT_NE(std::end(kTextGroups), std::find(std::begin(kTextGroups), std::end(kTextGroups), t.api))
+        << t.name << ": API " << t.api << " is in no group of cases, so it is never drawn";
     if (t.kind == ShaderTextKind::Hlsl) {
       EXPECT_TRUE(t.api == 10 || t.api == 11) << t.name;
       EXPECT_GT(t.entryCount, 0) << t.name;
