@@ -175,6 +175,10 @@ public:
   void core3d_update_window_size(int id, int width, int height);
   // TERMINATE scripts, then every object of the window and its context go.
   bool core3d_kill_window3d(int id);
+  // Any thread: the run of the window is to end. A script of the window that
+  // is running now, or starts later, is stopped with a trace naming it (it
+  // fails as after a script error); the TERMINATE scripts get a short grace.
+  void core3d_stop_window3d_scripts(int id);
 
   // Input, stored for the scripts (sw_window.get_mouse) and passed to the
   // MOUSE scripts. Buttons: 1 left, 2 right.

@@ -185,6 +185,14 @@ void StopWaitScreen(Window3dSlot *slot) {
   slot->wait_screen_thread = nullptr;
 }
 
+// The slot's stop reaches a script of its window that is running (a frame
+// that loops for ever would otherwise never see it); main thread, or the
+// render thread once its engine window exists.
+void StopRunningScripts(Window3dSlot *slot) {
+  if (const int id = slot->engine_window_id)
+    Engine().core3d_stop_window3d_scripts(id);
+}
+
 // A render thread whose window was made but whose scene cannot run (it does
 // not compile, or its init scripts fail): the engine window goes, the run
 // has failed, and the native window is closed as after the run's end (which,
@@ -228,6 +236,10 @@ DWORD WINAPI render_thread_proc(void *argument) {
     slot->exited = true;
     return 0;
   }
+
+  // A stop that came before the engine window existed.
+  if (slot->stop)
+    StopRunningScripts(slot);
 
   // One black frame while the scene is compiled.
   slot->init_done = true;
@@ -279,7 +291,9 @@ DWORD WINAPI render_thread_proc(void *argument) {
   const bool initialised = engine.core3d_run_scripts_init(slot->engine_window_id);
   slot->resize_pending = false;
   StopWaitScreen(slot);
-  if (!initialised) {
+  // Init scripts stopped by a close end the run as the close asks, not as
+  // failed: the frame loop below is not entered.
+  if (!initialised && !slot->stop) {
     host_trace(qel3d::kTraceWarning, "Render thread - window %s - the scene's init scripts failed.", name);
     EndFailedStart(demo, slot);
     return 0;
@@ -310,6 +324,9 @@ DWORD WINAPI render_thread_proc(void *argument) {
     bool secondPassed = false;
     const float dt = render_stats_frame(stats, now, &secondPassed);
     if (!demo->render_frame(slot, dt)) {
+      // Frame scripts stopped by a close: the run ends as the close asks.
+      if (slot->stop)
+        break;
       host_trace(qel3d::kTraceError, "Render thread - window %s - the scene's frame scripts failed: the run ends without a score.",
                  name);
       g_host.run_failed = true;
@@ -652,6 +669,7 @@ void destroy_window3d_slot(Window3dSlot *slot) {
 
 void stop_window_thread(QELAPP_Demo *, Window3dSlot *slot) {
   slot->stop = true;
+  StopRunningScripts(slot);
   wait_until([slot] { return slot->exited.load(); });
   wait_for_handle(slot->render_thread);
   if (slot->render_thread != nullptr)
@@ -662,6 +680,7 @@ void stop_window_thread(QELAPP_Demo *, Window3dSlot *slot) {
 void stop_all_windows(QELAPP_Demo *demo) {
   for (auto it = demo->windows.rbegin(); it != demo->windows.rend(); ++it) {
     (*it)->stop = true;
+    StopRunningScripts(*it);
     sleep_dispatching(20);
   }
   if (!demo->windows.empty())

@@ -41,7 +41,9 @@ struct Window3dSlot {
   std::atomic<bool> loop_running{false};
   std::atomic<int> frame_count{0};
   long long scene_window_index = 0;
-  int engine_window_id = 0;  // 0 = none; render thread
+  // 0 = none. Set and cleared by the render thread; read by the main thread
+  // for input and to stop a script that is running when a stop comes.
+  std::atomic<int> engine_window_id{0};
   std::string name;
   std::string shared_window_name;
   std::string title = "Shadewright demo";

@@ -520,6 +520,49 @@ TEST(Host, ScenesThatFailEndTheRunWithoutAScore) {
   }
 }
 
+const char kFrameScript[] = "stage=\"FRAME\"><![CDATA[\n";
+
+// A script that never returns (a scene file is a program) is stopped when
+// the run is closed: the program ends as after any close, exit code 0 and no
+// row, with one line naming the script. The frame and init rows; one whose
+// loop catches the stop's error with pcall and goes on.
+TEST(Host, AScriptThatRunsOnIsStoppedByAClose) {
+  struct Row {
+    const char *note;
+    const char *after;
+    const char *loop;
+    const char *stopped;
+  } rows[] = {
+      {"frame", kFrameScript, "while true do end\n",
+       "[WARNING] Script frame (FRAME, window main) stopped: the run was asked to end while it ran.\r\n"},
+      {"frame catching the stop", kFrameScript, "while true do pcall(function() while true do end end) end\n",
+       "[WARNING] Script frame (FRAME, window main) stopped: the run was asked to end while it ran.\r\n"},
+      {"init", kInitScript, "while true do end\n",
+       "[WARNING] Script init (INIT, window main) stopped: the run was asked to end while it ran.\r\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.note);
+    HostRun run(DataLibrary::kKeyless);
+    const std::string scene = MinimalSceneWith(r.after, std::string("sw_window.trace('looping on')\n") + r.loop);
+    ASSERT_FALSE(scene.empty());
+    run.WriteWork("looping.xml", scene);
+    ASSERT_TRUE(run.Start("/nogui /benchmark_duration_ms=500 /benchmark_log_score /width=64 /height=64 /demofile=\"" +
+                          run.Work() + "looping.xml\""));
+    HWND window = run.WaitForWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    ASSERT_TRUE(run.WaitUntil("the script's loop",
+                              [&] { return run.Log().find("[INFO] looping on\r\n") != std::string::npos; }))
+        << run.Log();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+    const std::string log = run.Log();
+    EXPECT_NE(log.find(r.stopped), std::string::npos) << log;
+    EXPECT_EQ(log.find("scripts failed"), std::string::npos) << "a close, not a failure\n" << log;
+    EXPECT_NE(log.find("[INFO] Exit from Vexa Emberon."), std::string::npos) << log;
+    EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "a close writes no row";
+  }
+}
+
 // A scene of two windows: both render, each on its thread, and both publish
 // the last run's figures (under one lock); the score row holds one window's
 // whole renderer and version texts.
@@ -941,6 +984,37 @@ TEST(HostDialog, ACustomSizeAboveTheLimitIsRefused) {
   PostMessageA(dialog, WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Wait(), 0) << run.Log();
   EXPECT_NE(run.ProgramConf().find("width=\"160\""), std::string::npos) << run.ProgramConf();
+}
+
+// A benchmark whose frame script never returns: the 3D window's close
+// stops it, the start buttons come back and the dialog closes as usual.
+TEST(HostDialog, AFrameThatRunsOnIsStoppedByTheWindowsClose) {
+  DialogTime time;
+  HostRun run(DataLibrary::kKeyless);
+  run.WriteWork("conf.xml", kSmallConf);
+  const std::string scene = MinimalSceneWith(kFrameScript, "sw_window.trace('looping on')\nwhile true do end\n");
+  ASSERT_FALSE(scene.empty());
+  run.WriteWork("looping.xml", scene);
+  ASSERT_TRUE(run.Start("/benchmark_duration_ms=500 /benchmark_log_score /demofile=\"" + run.Work() + "looping.xml\""));
+  HWND dialog = run.WaitForDialog();
+  ASSERT_NE(dialog, nullptr) << run.Log();
+  Click(dialog, 1035);
+  HWND window = run.WaitForWindow();
+  ASSERT_NE(window, nullptr) << run.Log();
+  ASSERT_TRUE(run.WaitUntil("the script's loop",
+                            [&] { return run.Log().find("[INFO] looping on\r\n") != std::string::npos; }))
+      << run.Log();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(run.WaitUntil("the window's end and the start buttons",
+                            [&] { return StartButtonsEnabled(dialog) && !IsWindow(window); }))
+      << run.Log();
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_NE(run.Log().find("[WARNING] Script frame (FRAME, window main) stopped: the run was asked to end while it "
+                           "ran.\r\n"),
+            std::string::npos)
+      << run.Log();
+  EXPECT_FALSE(run.WorkHas("_vexa_emberon_scores.csv")) << "a close writes no row";
 }
 
 // Twenty RUN or BENCHMARK starts closed by the 3D window's close box, in two

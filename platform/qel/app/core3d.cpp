@@ -251,6 +251,15 @@ bool AppEngine::core3d_kill_window3d(int id) {
   return killed != nullptr;  // its destructor kills it on this thread
 }
 
+void AppEngine::core3d_stop_window3d_scripts(int id) {
+  // Under the lock: the render thread cannot kill the window meanwhile.
+  std::lock_guard<std::mutex> hold(impl_->windowsMutex);
+  for (const auto &window : impl_->windows) {
+    if (window->id == id)
+      window->request_stop();
+  }
+}
+
 void AppEngine::core3d_event_mouse_move(int id, int x, int y, int) {
   if (SceneWindow *w = impl_->find_window(id)) {
     w->mouseX = x;

@@ -23,6 +23,26 @@ const char *StageName(ScriptStage stage) {
   }
 }
 
+// The count hook that stops a window's script once the run is to end: called
+// every kHookInstructions VM instructions, so a frame pays nothing measurable.
+// After the first stop it fires on every instruction: a script that catches
+// the error with pcall is stopped at its next instruction outside the pcall.
+// The TERMINATE scripts, which release what the scene made, get a grace of
+// about a million instructions first.
+const int kHookInstructions = 4096;
+const int kTerminateGraceCalls = 256;
+
+void StopHook(lua_State *L, lua_Debug *) {
+  SceneWindow &w = SceneWindowOf(L);
+  if (!w.stopRequested.load(std::memory_order_relaxed))
+    return;
+  if (w.runningStage == ScriptStage::kTerminate && ++w.terminateHookCalls <= kTerminateGraceCalls)
+    return;
+  w.stoppedByHook = true;
+  lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
+  luaL_error(L, "stopped: the run ends");
+}
+
 // One shader of a program; false with the driver's log traced.
 bool AttachShader(qel::AppEngine &engine, GLuint program, GLenum type, const std::string &source,
                   const std::string &programName, const char *kind) {
@@ -104,6 +124,7 @@ bool SceneWindow::compile(const SceneGraph &scene, const char *modulePrefix) {
     return false;
   }
   luaL_openlibs(L);
+  lua_sethook(L, StopHook, LUA_MASKCOUNT, kHookInstructions);
   OpenAppScriptModule(L, modulePrefix);
   OpenSceneScriptModules(L, this, modulePrefix);
   OpenPhysicsScriptModules(L, modulePrefix);
@@ -127,9 +148,21 @@ bool SceneWindow::run(ScriptStage stage) {
   auto found = scripts.find(stage);
   if (found == scripts.end())
     return true;
+  runningStage = stage;
+  if (stage == ScriptStage::kTerminate) {
+    terminateHookCalls = 0;
+    lua_sethook(L, StopHook, LUA_MASKCOUNT, kHookInstructions);
+  }
   for (const auto &script : found->second) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.second);
+    stoppedByHook = false;
     if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+      if (stoppedByHook) {
+        engine.trace_warning("Script %s (%s, window %s) stopped: the run was asked to end while it ran.",
+                             script.first.c_str(), StageName(stage), attributes.name);
+        lua_pop(L, 1);
+        return false;
+      }
       const bool quiet = stage == ScriptStage::kFrame && frameErrorTraced;
       if (!quiet)
         engine.trace_error("Script %s (%s, window %s) - %s", script.first.c_str(), StageName(stage),

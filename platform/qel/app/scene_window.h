@@ -76,6 +76,12 @@ public:
   lua_State *L = nullptr;
   std::map<ScriptStage, std::vector<std::pair<std::string, int>>> scripts;  // name, registry reference
   bool frameErrorTraced = false;
+  // A stop of the run, asked for by another thread (request_stop): the Lua
+  // count hook ends the script running then. The rest is the render thread's.
+  std::atomic<bool> stopRequested{false};
+  ScriptStage runningStage = ScriptStage::kInit;
+  int terminateHookCalls = 0;  // since the TERMINATE scripts began
+  bool stoppedByHook = false;  // the last script's error is the stop
 
   std::map<std::string, GLuint> programs;
   GLuint currentProgram = 0;
@@ -104,6 +110,9 @@ public:
   bool compile(const SceneGraph &scene, const char *modulePrefix);
   // Runs the scripts of one stage; false (traced) on the first error.
   bool run(ScriptStage stage);
+  // Any thread, under the engine's window lock: the running script and any
+  // later one are stopped (TERMINATE ones after a grace).
+  void request_stop() { stopRequested = true; }
   // TERMINATE scripts, then the window's objects, Lua state and context.
   void kill();
 };
