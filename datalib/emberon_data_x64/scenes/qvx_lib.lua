@@ -312,8 +312,13 @@ end
 
 -- Whole things due at `rate` a second over `dt` seconds, with the fraction
 -- owed from before: how many now, and the fraction carried to the next call.
+-- A carry that is no fraction in [0, 1) cannot come from here (a damaged
+-- scene's): it counts as none, and nothing is owed when rate times time is
+-- negative or not finite (a damaged carry once handed a frame billions).
 function qvx.due(carry, rate, dt)
+  if not (carry >= 0 and carry < 1) then carry = 0 end
   local owed = carry + rate * dt
+  if not (owed >= 0 and owed < math.huge) then return 0, 0 end
   local n = math.floor(owed)
   return n, owed - n
 end

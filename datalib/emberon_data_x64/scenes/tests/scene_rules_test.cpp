@@ -300,6 +300,17 @@ TEST_F(SceneRules, SpheresDueAtTenASecondCarryTheirFraction) {
     local slow = qvx.due(0, 10, 0.35)
     return string.format("%d %d %d", total, most, slow))lua"),
             "10 1 3");
+  // A damaged scene's carry (huge, negative, not a number) counts as none;
+  // a rate times time that is negative or not finite owes nothing.
+  EXPECT_EQ(Run(R"lua(
+    local out = {}
+    for _, c in ipairs({ {0x7FFFFFFF, 10, 0.35}, {-5, 10, 0.35}, {0 / 0, 10, 0.35}, {1, 10, 0.35},
+                         {0.5, math.huge, 0.1}, {0.5, 10, 0 / 0}, {0.5, -10, 0.1} }) do
+      local n, carry = qvx.due(c[1], c[2], c[3])
+      out[#out + 1] = string.format("%d/%.1f", n, carry)
+    end
+    return table.concat(out, " "))lua"),
+            "3/0.5 3/0.5 3/0.5 3/0.5 0/0.0 0/0.0 0/0.0");
 }
 
 // The physics scenes step before the frame is counted, on every frame that
