@@ -29,9 +29,7 @@ done
 # just built (about three minutes; the full form is run by hand).
 echo "[test] reliability, short form"
 reliability=0
-# The cases are done by now: its programs may take every processor.
-jobs=$(nproc); [ "$jobs" -ge 3 ] || jobs=3
-tools/reliability.sh --short --no-build --jobs "$jobs" --work build/reliability-short || reliability=1
+tools/reliability.sh --short --no-build --work build/reliability-short || reliability=1
 
 passed=0 failed=0 retried=0
 for arch in i686 x86_64; do
