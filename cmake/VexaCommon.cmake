@@ -45,7 +45,7 @@ else()
 endif()
 
 # vexa_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LOCKED_CASES <gtest filter>]
-#                [TABLES <gtest pattern>...])
+#                [TABLES <gtest pattern>...] [WHOLE [ALONE <gtest pattern>...]])
 # A GoogleTest executable, run under Wine by CTest. Every test case is listed
 # by name (discovered at test time, through the emulator). Test programs get
 # the shared test helpers (common/test_support). With LOCKED_CASES, only the
@@ -54,9 +54,15 @@ endif()
 # case named after it without its ".*": the rows of a table run in one
 # process, which pays Wine's start and the API's first device once instead of
 # once a row. GoogleTest's output still names the row that failed.
+# With WHOLE, the program's other cases, too, run in one process, as one CTest
+# case named after the program: for programs of quick unit cases, where
+# Wine's start of a process a case would cost far more than the cases
+# themselves. Cases that must each have a process of their own (they start a
+# library whose state lasts for the process) are named by ALONE patterns and
+# stay one CTest case each.
 include(GoogleTest)
 function(vexa_add_gtest name)
-  cmake_parse_arguments(ARG "" "LOCKED_CASES" "SOURCES;LIBS;TABLES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "LOCKED_CASES" "SOURCES;LIBS;TABLES;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vexa_test_support dep::gtest_main)
   if(NOT VEXA_CAN_RUN_TESTS)
@@ -103,7 +109,26 @@ function(vexa_add_gtest name)
       endif()
     endforeach()
   endif()
-  if(VEXA_TEST_LOCK AND ARG_LOCKED_CASES)
+  if(ARG_WHOLE)
+    if(ARG_LOCKED_CASES)
+      message(FATAL_ERROR "${name}: WHOLE does not go with LOCKED_CASES")
+    endif()
+    if(VEXA_TEST_LOCK)
+      list(APPEND _props RESOURCE_LOCK ${VEXA_TEST_LOCK})
+    endif()
+    set(_left_out ${ARG_TABLES} ${ARG_ALONE})
+    set(_filter "")
+    if(_left_out)
+      list(JOIN _left_out ":" _filter)
+      set(_filter "--gtest_filter=-${_filter}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${_filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ${_props} FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+    if(ARG_ALONE)
+      list(JOIN ARG_ALONE ":" _alone)
+      gtest_discover_tests(${name} ${_discover} TEST_FILTER "${_alone}" PROPERTIES ${_props})
+    endif()
+  elseif(VEXA_TEST_LOCK AND ARG_LOCKED_CASES)
     set(_unlocked "-${ARG_LOCKED_CASES}")
     set(_locked "${ARG_LOCKED_CASES}")
     if(_tables)
@@ -127,7 +152,8 @@ function(vexa_add_gtest name)
 endfunction()
 
 # vexa_component(<library> [PUBLIC_LIBS <targets...>] [LIBS <targets...>]
-#                 [TEST_LIBS <targets...>] [TABLES <gtest pattern>...])
+#                 [TEST_LIBS <targets...>] [TABLES <gtest pattern>...]
+#                 [WHOLE [ALONE <gtest pattern>...]])
 # The usual component folder: every *.cpp beside this CMakeLists.txt makes
 # the static library <library>, every tests/*_test.cpp the test program
 # <library>_tests. Files named *_win32only.cpp or in subfolders are not
@@ -137,7 +163,7 @@ endfunction()
 # linked for the library itself only, so their headers stay out of reach of
 # its users: a component includes only the headers of what it links.
 function(vexa_component lib)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;LIBS;TEST_LIBS;TABLES" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "" "PUBLIC_LIBS;LIBS;TEST_LIBS;TABLES;ALONE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT _srcs)
     message(STATUS "${lib}: no sources yet")
@@ -148,6 +174,10 @@ function(vexa_component lib)
   target_link_libraries(${lib} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(_tests)
-    vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS} TABLES ${ARG_TABLES})
+    set(_whole "")
+    if(ARG_WHOLE)
+      set(_whole WHOLE ALONE ${ARG_ALONE})
+    endif()
+    vexa_add_gtest(${lib}_tests SOURCES ${_tests} LIBS ${lib} ${ARG_TEST_LIBS} TABLES ${ARG_TABLES} ${_whole})
   endif()
 endfunction()
