@@ -745,14 +745,25 @@ def run_fuzz(cfg):
     free = list(slots)
     lock = threading.Lock()
 
+    # A line every tenth of a long run (the full run takes half an hour).
+    done = [0, 0]
+    step = max(100, len(cases) // 10)
+
     def work(case):
         with lock:
             slot = free.pop()
+        result = None
         try:
-            return run_case(cfg, case, slot)
+            result = run_case(cfg, case, slot)
+            return result
         finally:
             with lock:
                 free.append(slot)
+                done[0] += 1
+                done[1] += 0 if result and not result[2] else 1
+                if done[0] % step == 0 and done[0] < len(cases):
+                    say("fuzz   %d of %d damaged inputs run, %d failed so far (%.0f s)" % (
+                        done[0], len(cases), done[1], time.time() - started))
 
     started = time.time()
     results = pool_map(cfg.jobs, work, cases)
