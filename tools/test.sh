@@ -16,6 +16,19 @@ for arch in i686 x86_64; do
   cmake --build --preset "$arch"
 done
 
+# Start/stop cycles, a short soak and damaged inputs against the programs
+# just built (about three minutes; the full form is run by hand). They run
+# beside the tests, in a Wine session and prefix of their own: the tests
+# leave the first processor free (tools/run-ctest.sh) and end on a few long
+# cases. The job is a process group of its own, ended with this script.
+echo "[test] reliability, short form, beside the tests (its lines follow theirs)"
+reliability_log=build/reliability-short.log
+set -m
+tools/reliability.sh --short --no-build --work build/reliability-short >"$reliability_log" 2>&1 &
+reliability_pid=$!
+set +m
+trap '[ -n "$reliability_pid" ] && kill -TERM -- -"$reliability_pid" 2>/dev/null; true' EXIT
+
 echo "[test] running the tests"
 status=0
 for arch in i686 x86_64; do
@@ -25,11 +38,11 @@ for arch in i686 x86_64; do
     --no-tests=error || status=1
 done
 
-# Start/stop cycles, a short soak and damaged inputs against the programs
-# just built (about three minutes; the full form is run by hand).
 echo "[test] reliability, short form"
 reliability=0
-tools/reliability.sh --short --no-build --work build/reliability-short || reliability=1
+wait "$reliability_pid" || reliability=1
+reliability_pid=
+cat "$reliability_log"
 
 passed=0 failed=0 retried=0
 for arch in i686 x86_64; do
