@@ -17,17 +17,24 @@ for arch in i686 x86_64; do
 done
 
 # Start/stop cycles, a short soak and damaged inputs against the programs
-# just built (about three minutes; the full form is run by hand). They run
-# beside the tests, in a Wine session and prefix of their own: the tests
-# leave the first processor free (tools/run-ctest.sh) and end on a few long
-# cases. The job is a process group of its own, ended with this script.
-echo "[test] reliability, short form, beside the tests (its lines follow theirs)"
+# just built (about three minutes; the full form is run by hand). On four
+# processors or more they run beside the tests, in a Wine session and prefix
+# of their own: the tests leave the first processor free (tools/run-ctest.sh)
+# and end on a few long cases. The job is a process group of its own, ended
+# with this script. On fewer they run after the tests.
 reliability_log=build/reliability-short.log
-set -m
-tools/reliability.sh --short --no-build --work build/reliability-short >"$reliability_log" 2>&1 &
-reliability_pid=$!
-set +m
-trap '[ -n "$reliability_pid" ] && kill -TERM -- -"$reliability_pid" 2>/dev/null; true' EXIT
+reliability_pid=
+run_reliability() {
+  tools/reliability.sh --short --no-build --work build/reliability-short >"$reliability_log" 2>&1
+}
+if [ "$(nproc)" -ge 4 ]; then
+  echo "[test] reliability, short form, beside the tests (its lines follow theirs)"
+  set -m
+  run_reliability &
+  reliability_pid=$!
+  set +m
+  trap '[ -n "$reliability_pid" ] && kill -TERM -- -"$reliability_pid" 2>/dev/null; true' EXIT
+fi
 
 echo "[test] running the tests"
 status=0
@@ -40,8 +47,12 @@ done
 
 echo "[test] reliability, short form"
 reliability=0
-wait "$reliability_pid" || reliability=1
-reliability_pid=
+if [ -n "$reliability_pid" ]; then
+  wait "$reliability_pid" || reliability=1
+  reliability_pid=
+else
+  run_reliability || reliability=1
+fi
 cat "$reliability_log"
 
 passed=0 failed=0 retried=0
