@@ -58,6 +58,11 @@ inline std::vector<unsigned char> ReadDcPixels(HDC dc, int x, int y, int w, int 
   info.bmiHeader.biBitCount = 32;
   void *bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {  // nothing read: black
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    return rgba;
+  }
   HGDIOBJ old = SelectObject(memory, bitmap);
   BitBlt(memory, 0, 0, w, h, dc, x, y, SRCCOPY);
   GdiFlush();  // the bits of a DIB section are read directly
@@ -77,16 +82,16 @@ inline std::vector<unsigned char> ReadDcPixels(HDC dc, int x, int y, int w, int 
 // A capture of `window`'s rectangle, frame included, from the screen or
 // (`ownSurface`) from the window's own device context: under Wine the
 // screen does not show a layered window's surface. Empty when the window
-// has no area.
+// has no area or is gone: another program's window can go at any moment,
+// and a failed read leaves the rectangles as they were.
 inline WindowCapture ReadWindowArea(HWND window, bool ownSurface) {
   WindowCapture capture;
-  RECT r;
-  GetWindowRect(window, &r);
+  RECT r = {};
+  if (!GetWindowRect(window, &r) || !GetClientRect(window, &capture.client)) return {};
   const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return capture;
+  if (w <= 0 || h <= 0) return {};
   capture.width = w;
   capture.height = h;
-  GetClientRect(window, &capture.client);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&capture.client), 2);
   OffsetRect(&capture.client, -r.left, -r.top);
   HDC dc = ownSurface ? GetWindowDC(window) : GetDC(nullptr);
@@ -147,12 +152,12 @@ inline BOOL CALLBACK AddVisibleWindow(HWND other, LPARAM param) {
 // `keepFree` are areas to avoid as if windows lay there (where programs
 // that start later open theirs).
 inline void PlaceOnTopAlone(HWND window, const std::vector<RECT> &keepFree = {}) {
+  RECT r = {};
+  if (!GetWindowRect(window, &r)) return;  // gone: nothing to place
   HANDLE turn = CreateMutexA(nullptr, FALSE, "VexaEmberonE2EWindowPlacement");
   // Each holder keeps it for two moves of a window; one that dies holding
   // it leaves it abandoned, which ends this wait too.
   const DWORD waited = turn ? WaitForSingleObject(turn, INFINITE) : WAIT_FAILED;
-  RECT r;
-  GetWindowRect(window, &r);
   std::pair<HWND, std::vector<RECT>> others(window, keepFree);
   EnumWindows(e2e_detail::AddVisibleWindow, reinterpret_cast<LPARAM>(&others));
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);

@@ -652,10 +652,10 @@ void KeepOnTop(HWND window) {
 
 std::vector<unsigned char> ReadClient(HWND window, int *width, int *height) {
   KeepOnTop(window);
-  RECT client;
-  GetClientRect(window, &client);
+  RECT client = {};  // a window that is gone reads as nothing
   POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
+  if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+    client = {};
   *width = client.right;
   *height = client.bottom;
   return ReadScreen(origin, client.right, client.bottom);
@@ -834,7 +834,7 @@ TEST(HostDialog, ShowsItsListsAndIsCapturedThenClosesWithConf) {
   // Not a black window once painted (a loaded machine paints late): the
   // background bitmap and the button faces.
   RECT r;
-  GetWindowRect(dialog, &r);
+  ASSERT_TRUE(GetWindowRect(dialog, &r));
   std::vector<unsigned char> pixels;
   int dark = 0;
   test_support::Patience patience("the dialog's paint");

@@ -205,6 +205,33 @@ TEST(BurnInProgram, ZelbenchCpuPhysxStartsAndEndsByEscape) {
   EXPECT_FALSE(Exists(program.folder + "Emberon_Scores.csv")) << "Escape leaves no score row";
 }
 
+// Stack memory as a failed read would find it: rectangles of 1000 x 1000
+// wherever a RECT lies in it.
+__attribute__((noinline)) void FillStackWithRectangles() {
+  volatile int stack[1024];
+  for (int i = 0; i < 1024; ++i) stack[i] = 500 * i;
+  (void)stack[0];
+}
+__attribute__((noinline)) WindowCapture ReadScreenUnderNow(HWND window) { return ReadScreenUnder(window); }
+
+// Another program's window can go while a wait reads or places it (an init
+// box closes): a window that is gone reads as nothing and is not placed,
+// whatever the memory of the failed read held.
+TEST(WindowCapturePlace, AWindowThatIsGoneReadsAsNothing) {
+  HWND window = CreateWindowExA(0, "STATIC", "gone", WS_POPUP | WS_VISIBLE, 10, 10, 50, 40, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ReadScreenUnderNow(window).width, 50);
+  DestroyWindow(window);
+  FillStackWithRectangles();
+  const WindowCapture capture = ReadScreenUnderNow(window);
+  EXPECT_EQ(capture.width, 0);
+  EXPECT_EQ(capture.height, 0);
+  EXPECT_TRUE(capture.rgba.empty());
+  FillStackWithRectangles();
+  test_support::PlaceOnTopAlone(window);  // returns at once
+}
+
 // Where a capture puts its window among the others on a 1280x1024 screen.
 TEST(WindowCapturePlace, FirstFreeSpotElseLeastCovered) {
   struct Row {
